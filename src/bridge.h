@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "result.h"
+
+namespace kavilo {
+
+using Json = nlohmann::json;
+
+class WorkspaceStore;
+
+// What a handler gets besides its arguments: the workspace (root and lock), created at start-up
+// before any command is served.
+struct CommandContext {
+    WorkspaceStore& store;
+};
+
+enum class RunsOn { MainThread, Background };
+
+// The bridge checks argument shapes before a handler runs; handlers check meaning.
+enum class ArgType {
+    String,
+    StringOrNull,
+    Array,
+    Object,
+    FileChangeArray,  // array of {path: string, content: string|null, expected: string|null}
+};
+
+struct ArgSpec {
+    std::string name;
+    ArgType type;
+};
+
+using CommandHandler = std::function<Result<Json>(const Json& args, CommandContext& context)>;
+
+struct Command {
+    std::string name;
+    std::vector<ArgSpec> args;
+    RunsOn runsOn = RunsOn::MainThread;
+    CommandHandler handler;
+};
+
+class CommandTable {
+public:
+    void add(Command command);
+    const Command* find(const std::string& name) const;
+    std::vector<std::string> names() const;
+
+    // Looks the command up and checks the arguments against its declaration. `args` may be null
+    // (or absent) for commands without arguments. Fails with the bridge's own refusal message.
+    Result<const Command*> prepare(const std::string& name, const Json& args) const;
+
+    // prepare + run on the calling thread.
+    Result<Json> invoke(const std::string& name, const Json& args, CommandContext& context) const;
+
+private:
+    std::map<std::string, Command> commands_;
+};
+
+// Serialises an answer for the page or stdout: members in byte order (nlohmann's default map
+// already keeps them sorted), non-ASCII kept as UTF-8, invalid UTF-8 replaced rather than thrown.
+std::string toJsonText(const Json& value);
+
+}  // namespace kavilo

@@ -1,0 +1,1 @@
+# Tests of the AI gateway, shared AI service and account pairing.

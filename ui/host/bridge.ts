@@ -1,0 +1,49 @@
+// The page's side of the command bridge. The desktop host places `__kaviloHost` into the page
+// before any page script runs; in a plain browser it is absent and the page runs in browser mode.
+
+export interface HostBridge {
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  openUrl(url: string): Promise<void>;
+}
+
+declare global {
+  interface Window {
+    __kaviloHost?: HostBridge;
+  }
+}
+
+function bridge(): HostBridge | undefined {
+  return typeof window === 'undefined' ? undefined : window.__kaviloHost;
+}
+
+export function isDesktopHost(): boolean {
+  return bridge() !== undefined;
+}
+
+const notDesktop = 'The desktop host is not available.';
+
+/**
+ * Calls one host command. Resolves with its JSON answer; rejects with the host's message string
+ * unchanged, so the translator can match it word for word.
+ */
+export async function invokeHost<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
+  const host = bridge();
+  if (!host) throw notDesktop;
+  return (await host.invoke(command, args)) as T;
+}
+
+/** Turns whatever a host call rejected with into an Error carrying a readable message. */
+export function hostError(reason: unknown, fallback: string): Error {
+  if (typeof reason === 'string') return new Error(reason);
+  return new Error(fallback);
+}
+
+/** Asks the host to open a web or mail address with the system's default handler. */
+export async function openExternalUrl(url: string): Promise<void> {
+  const host = bridge();
+  if (!host) {
+    window.open(url, '_blank', 'noopener,noreferrer');
+    return;
+  }
+  await host.openUrl(url);
+}
