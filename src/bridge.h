@@ -47,7 +47,7 @@ struct Command {
 };
 
 class CommandTable {
-public:
+  public:
     void add(Command command);
     const Command* find(const std::string& name) const;
     std::vector<std::string> names() const;
@@ -56,10 +56,14 @@ public:
     // (or absent) for commands without arguments. Fails with the bridge's own refusal message.
     Result<const Command*> prepare(const std::string& name, const Json& args) const;
 
+    // Runs a prepared command on the calling thread. A handler that throws fails the call with a
+    // message instead of taking the host down.
+    static Result<Json> run(const Command& command, const Json& args, CommandContext& context);
+
     // prepare + run on the calling thread.
     Result<Json> invoke(const std::string& name, const Json& args, CommandContext& context) const;
 
-private:
+  private:
     std::map<std::string, Command> commands_;
 };
 

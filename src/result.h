@@ -16,7 +16,7 @@ inline Failure fail(std::string message) { return Failure{std::move(message)}; }
 // Either a value or a Failure; the host's internal layers return these instead of throwing.
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
@@ -28,7 +28,7 @@ public:
     const std::string& error() const { return std::get<1>(state_).message; }
     Failure failure() const { return std::get<1>(state_); }
 
-private:
+  private:
     std::variant<T, Failure> state_;
 };
 

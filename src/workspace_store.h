@@ -27,7 +27,7 @@ inline constexpr const char* kWorkspaceBusy = "Workspace is busy";
 // The host's only reader and writer of workspace files. One lock serialises every operation inside
 // the folder; an operation that ends abnormally while holding it breaks the lock for good.
 class WorkspaceStore {
-public:
+  public:
     explicit WorkspaceStore(std::filesystem::path root, FileSystem& fileSystem = systemFileSystem());
 
     const std::filesystem::path& root() const { return root_; }
@@ -57,9 +57,12 @@ public:
 
     bool isBroken();
 
-private:
+  private:
     Result<FileMap> readWorkspaceLocked();
     Status commitFilesLocked(const std::vector<FileChange>& changes);
+    // writeFileAtomically, telling whether the target was already replaced when it failed.
+    Status writeFile(const std::filesystem::path& file, const std::string& text,
+                     FileSystem::Permissions permissions, bool& replaced);
 
     std::filesystem::path root_;
     FileSystem& fileSystem_;

@@ -11,7 +11,7 @@ namespace kavilo {
 // Every call the workspace store makes to the file system goes through this seam, so tests can
 // make a real step fail (or record the order of steps) without patching the OS.
 class FileSystem {
-public:
+  public:
     using Handle = std::intptr_t;
     static constexpr Handle kInvalidHandle = -1;
 
@@ -19,8 +19,8 @@ public:
     enum class Permissions { Default, OwnerOnly };
 
     struct Listing {
-        bool opened = false;      // false: the folder could not be opened
-        bool entryFailed = false; // true: reading one of its entries failed
+        bool opened = false;       // false: the folder could not be opened
+        bool entryFailed = false;  // true: reading one of its entries failed
         std::vector<std::filesystem::path> names;
     };
 
@@ -28,14 +28,16 @@ public:
 
     virtual bool createDirectories(const std::filesystem::path& folder) = 0;
     virtual Listing listDirectory(const std::filesystem::path& folder) = 0;
-    // Reads the whole file without following nothing special; a folder in its place is Failed.
+    // Reads the whole file; a missing file is NotFound, a folder in its place Failed.
     virtual ReadStatus readFile(const std::filesystem::path& file, std::string& bytes) = 0;
     // True when the entry itself (not what it points to) is a symbolic link or junction;
     // false when it is not, or when its attributes cannot be read.
     virtual bool isLink(const std::filesystem::path& entry) = 0;
 
-    // Creates `file` exclusively (never opens an existing one).
-    virtual Handle createExclusive(const std::filesystem::path& file, Permissions permissions) = 0;
+    // Creates `file` exclusively (never opens an existing one); `nameTaken` tells a taken name from
+    // other failures.
+    virtual Handle createExclusive(const std::filesystem::path& file, Permissions permissions,
+                                   bool& nameTaken) = 0;
     // Writes some bytes; returns how many, or -1. Interrupted writes are retried inside.
     virtual std::ptrdiff_t write(Handle handle, const char* data, std::size_t size) = 0;
     virtual bool flush(Handle handle) = 0;

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace kavilo {
+
+inline constexpr const char* kProductName = "Kavilo Voriruza";
+inline constexpr const char* kVersion = "0.1.9";
+inline constexpr const char* kApplicationId = "com.kavilo.thoughts";
+inline constexpr const char* kDescription = "A local space for a connected mind";
+
+struct WindowConfig {
+    const char* label = "main";
+    const char* page = "index.html";
+    const char* title = kProductName;
+    int width = 1380;
+    int height = 900;
+    int minWidth = 760;
+    int minHeight = 560;
+};
+
+}  // namespace kavilo

@@ -1,0 +1,49 @@
+#include "commands.h"
+
+#include "ai_commands.h"
+#include "workspace_store.h"
+
+namespace kavilo {
+namespace {
+
+std::optional<std::string> optionalText(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    return value.get<std::string>();
+}
+
+Result<Json> readWorkspace(const Json&, CommandContext& context) {
+    auto listing = context.store.readWorkspace();
+    if (!listing) return listing.failure();
+    Json answer = Json::object();
+    for (auto& [path, text] : listing.value()) answer.emplace(path, std::move(text));
+    return answer;
+}
+
+Result<Json> commitFiles(const Json& args, CommandContext& context) {
+    std::vector<FileChange> changes;
+    changes.reserve(args["changes"].size());
+    for (const auto& entry : args["changes"]) {
+        changes.push_back({entry["path"].get<std::string>(), optionalText(entry["content"]),
+                           optionalText(entry["expected"])});
+    }
+    auto committed = context.store.commitFiles(changes);
+    if (!committed) return committed.failure();
+    return Json(nullptr);
+}
+
+Result<Json> workspaceLocation(const Json&, CommandContext& context) {
+    return Json(pathToUtf8(context.store.root()));
+}
+
+}  // namespace
+
+CommandTable buildCommandTable() {
+    CommandTable table;
+    table.add({"read_workspace", {}, RunsOn::MainThread, readWorkspace});
+    table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::MainThread, commitFiles});
+    table.add({"workspace_location", {}, RunsOn::MainThread, workspaceLocation});
+    registerAiCommands(table);
+    return table;
+}
+
+}  // namespace kavilo

@@ -1,0 +1,45 @@
+#include "host_runtime.h"
+
+#include <algorithm>
+
+#include "workspace_paths.h"
+
+namespace kavilo {
+
+HostRuntime::HostRuntime(CommandTable table)
+    : table_(std::move(table)), pool_(std::max(2u, std::min(4u, std::thread::hardware_concurrency()))) {}
+
+Status HostRuntime::start() {
+    auto root = resolveWorkspaceRoot();
+    if (!root) return root.failure();
+    store_ = std::make_unique<WorkspaceStore>(root.value());
+    return success();
+}
+
+void HostRuntime::handleMessage(const std::string& message, Reply reply, const PostToMain& postToMain) {
+    if (!store_) return reply(fail("The workspace is not ready"));
+    const Json parsed = Json::parse(message, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("command") ||
+        !parsed["command"].is_string()) {
+        return reply(fail("Malformed command message"));
+    }
+    const std::string name = parsed["command"].get<std::string>();
+    Json args = parsed.contains("args") ? parsed["args"] : Json(nullptr);
+    auto prepared = table_.prepare(name, args);
+    if (!prepared) return reply(prepared.failure());
+
+    const Command* command = prepared.value();
+    auto run = [this, command, args = std::move(args)]() -> Result<std::string> {
+        CommandContext context{*store_};
+        auto answer = CommandTable::run(*command, args, context);
+        if (!answer) return answer.failure();
+        return toJsonText(answer.value());
+    };
+    if (command->runsOn == RunsOn::MainThread) return reply(run());
+    pool_.submit([run = std::move(run), reply = std::move(reply), postToMain] {
+        auto answer = std::make_shared<Result<std::string>>(run());
+        postToMain([reply, answer] { reply(*answer); });
+    });
+}
+
+}  // namespace kavilo

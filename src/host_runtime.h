@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bridge.h"
+#include "worker_pool.h"
+#include "workspace_store.h"
+
+namespace kavilo {
+
+// What the window shell needs from the host, with no window code in it: start-up, and the
+// routing of one bridge message to its handler on the right thread.
+class HostRuntime {
+  public:
+    using Reply = std::function<void(const Result<std::string>& answerText)>;
+    using PostToMain = std::function<void(std::function<void()>)>;
+
+    explicit HostRuntime(CommandTable table);
+
+    // Resolves the workspace root and creates the store; no message is served before.
+    Status start();
+
+    // `message` is the page's JSON text {"command": name, "args": object|null}. `reply` runs on
+    // the main thread exactly once, with the answer's JSON text or a failure sentence.
+    void handleMessage(const std::string& message, Reply reply, const PostToMain& postToMain);
+
+  private:
+    CommandTable table_;
+    std::unique_ptr<WorkspaceStore> store_;
+    WorkerPool pool_;
+};
+
+}  // namespace kavilo

@@ -1,0 +1,48 @@
+#pragma once
+
+namespace kavilo {
+
+// Placed into the page before its own scripts. The page sees one frozen global, `__kaviloHost`,
+// whose presence also tells it that it runs on the desktop. Host failures reach the page as the
+// plain message string.
+inline constexpr const char* kBridgeScript = R"JS((() => {
+  const handlers = window.webkit.messageHandlers;
+  const message = (e) => (typeof e === 'string' ? e : e && typeof e.message === 'string' ? e.message : String(e));
+  const host = Object.freeze({
+    invoke: (command, args) =>
+      handlers.kavilo.postMessage(JSON.stringify({ command: String(command), args: args ?? null })).then(
+        (text) => JSON.parse(text),
+        (e) => { throw message(e); }),
+    openUrl: (url) =>
+      handlers.kaviloOpenUrl.postMessage(String(url)).then(
+        () => undefined,
+        (e) => { throw message(e); }),
+  });
+  Object.defineProperty(window, '__kaviloHost', { value: host, writable: false, configurable: false });
+})();)JS";
+
+// Opens web, mail and phone links meant for a new window in the system's handler. Registered on
+// window in the bubble phase, so page handlers have had their chance to cancel the click.
+inline constexpr const char* kLinkOpenerScript = R"JS(window.addEventListener('click', (event) => {
+  if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+  const anchor = event.target instanceof Element ? event.target.closest('a') : null;
+  if (!anchor || !anchor.href) return;
+  if (!(anchor.target === '_blank' || event.ctrlKey || event.shiftKey)) return;
+  let scheme;
+  try { scheme = new URL(anchor.href).protocol; } catch { return; }
+  if (!['http:', 'https:', 'mailto:', 'tel:'].includes(scheme)) return;
+  event.preventDefault();
+  window.__kaviloHost.openUrl(anchor.href).catch(() => {});
+});)JS";
+
+// The page's content security policy, sent with every response of the app's scheme.
+inline constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' asset: data: blob:; media-src 'self' data: blob:; "
+    "connect-src ipc: http://ipc.localhost http://127.0.0.1:4317; object-src 'none'; base-uri 'self'; "
+    "frame-src 'none'";
+
+inline constexpr const char* kAppScheme = "kavilo";
+inline constexpr const char* kAppOrigin = "kavilo://app";
+
+}  // namespace kavilo

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "result.h"
+
+namespace kavilo {
+
+// The current user's Documents folder.
+Result<std::filesystem::path> documentsFolder();
+
+// Hands an address to the desktop's default handler for its scheme. The caller has checked it.
+Status openWithDefaultHandler(const std::string& url);
+
+}  // namespace kavilo

@@ -1,0 +1,88 @@
+#include "workspace_paths.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace kavilo {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// YYYY-MM-DD followed by `suffix`; the digits are not range-tested.
+bool isDayName(std::string_view name, std::string_view suffix) {
+    if (name.size() != 10 + suffix.size() || !name.ends_with(suffix)) return false;
+    for (std::size_t i = 0; i < 10; ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? name[i] != '-' : !isDigit(name[i])) return false;
+    }
+    return true;
+}
+
+bool isValidPiece(std::string_view piece) {
+    return !piece.empty() && piece != "." && piece != ".." && piece.find(':') == std::string_view::npos &&
+           piece.find('\\') == std::string_view::npos;
+}
+
+}  // namespace
+
+bool isAllowedWorkspacePath(std::string_view folder, std::string_view name) {
+    if (folder == "thoughts") return name.ends_with(".md");
+    if (folder == "journal") return isDayName(name, ".md");
+    if (folder == "tasks") return isDayName(name, ".json");
+    if (folder == ".kavilo") {
+        return name == "workspace.json" || name == "layout.json" || name == "settings.json" ||
+               name == "builder.json";
+    }
+    return false;
+}
+
+Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& root, std::string_view path,
+                                                   FileSystem& fileSystem) {
+    const auto slash = path.find('/');
+    if (slash == std::string_view::npos || path.find('/', slash + 1) != std::string_view::npos) {
+        return fail(kInvalidWorkspacePath);
+    }
+    const auto folder = path.substr(0, slash);
+    const auto name = path.substr(slash + 1);
+    if (!isValidPiece(folder) || !isValidPiece(name)) return fail(kInvalidWorkspacePath);
+    if (!isAllowedWorkspacePath(folder, name)) return fail(kOutsideAllowlist);
+
+    const auto folderPath = root / std::filesystem::path(std::string(folder));
+    const auto filePath = folderPath / std::filesystem::path(std::string(name));
+    if (fileSystem.isLink(folderPath) || fileSystem.isLink(filePath)) return fail(kSymbolicLink);
+    return filePath;
+}
+
+Result<std::filesystem::path> resolveWorkspaceRoot(const EnvironmentLookup& getEnv,
+                                                   const DocumentsLookup& documents) {
+    std::filesystem::path root;
+    if (auto configured = getEnv("KAVILO_WORKSPACE")) {
+        root = std::filesystem::path(*configured);
+    } else {
+        auto folder = documents();
+        if (!folder) return folder.failure();
+        root = folder.value() / "KaviloWorkspace";
+    }
+    for (const char* folder : {"thoughts", ".kavilo"}) {
+        std::error_code error;
+        std::filesystem::create_directories(root / folder, error);
+        if (error) {
+            return fail("Cannot create " + pathToUtf8(root / folder) + ": " + error.message());
+        }
+    }
+    return root;
+}
+
+Result<std::filesystem::path> resolveWorkspaceRoot() {
+    return resolveWorkspaceRoot(
+        [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            if (value == nullptr) return std::nullopt;
+            return std::string(value);
+        },
+        [] { return documentsFolder(); });
+}
+
+}  // namespace kavilo
