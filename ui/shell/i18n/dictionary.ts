@@ -1,0 +1,482 @@
+// The one English-to-Russian table of interface texts. English is the source language: views
+// pass English texts to the translator, and a Russian interface shows the text found here.
+// Keys are compared exactly, typographic quotes, ellipses and middle dots included, and the
+// host's failure sentences are its messages verbatim: a message reworded on either side must be
+// changed here too, or Russian users get the generic failure sentence instead.
+// The table never changes at run time.
+
+/** The setup hint under "AI connection" in the settings dialog; views pass this constant to `t`. */
+export const aiConnectionSetupHint =
+  'Put ai-config.json into the .kavilo folder of your workspace, or set KAVILO_AI_BASE_URL, KAVILO_AI_API_KEY and KAVILO_AI_MODEL before launch. The key stays in the native process.';
+
+export type DictionaryEntry = readonly [english: string, russian: string];
+
+export const dictionaryEntries: readonly DictionaryEntry[] = [
+  // Shared AI, account and mobile notices.
+  [
+    'Link your Kavilo account in Settings to use AI.',
+    'Привяжите учётную запись Kavilo в настройках, чтобы пользоваться ИИ.',
+  ],
+  [
+    'Update Android System WebView and Kavilo to connect to AI.',
+    'Обновите Android System WebView и приложение Kavilo для подключения ИИ.',
+  ],
+  [
+    'AI is not connected in this APK yet. Local features work offline.',
+    'В этом APK ИИ пока не подключён. Остальные функции работают офлайн.',
+  ],
+  [
+    'Update Android System WebView to export backups.',
+    'Обновите Android System WebView для экспорта резервных копий.',
+  ],
+  [
+    'Could not export backup. Please try again.',
+    'Не удалось экспортировать резервную копию. Попробуйте ещё раз.',
+  ],
+  [
+    'Connect shared AI in Settings using your access code.',
+    'Подключите общий ИИ в настройках, используя персональный код доступа.',
+  ],
+  ['Invalid AI access code', 'Некорректный код доступа к ИИ. Скопируйте код целиком.'],
+  ['Cannot read AI access', 'Не удалось прочитать код доступа к ИИ.'],
+  ['Cannot save AI access', 'Не удалось сохранить код доступа к ИИ.'],
+  ['Cannot remove AI access', 'Не удалось удалить код доступа к ИИ.'],
+  ['Shared AI timed out. Try again later.', 'Время ожидания ИИ истекло. Повторите запрос позже.'],
+  [
+    'Cannot connect to shared AI. Check your internet connection.',
+    'Не удалось подключиться к общему ИИ. Проверьте интернет-соединение.',
+  ],
+  [
+    'AI access expired or was revoked. Request a new code.',
+    'Срок доступа истёк или код отключён. Запросите новый код.',
+  ],
+  ['The conversation is too large. Start a new AI chat.', 'Диалог слишком большой. Начните новый чат с ИИ.'],
+  [
+    'Shared AI daily limit reached. Try again tomorrow.',
+    'Дневной лимит общего ИИ исчерпан. Попробуйте после 03:00 по Москве.',
+  ],
+  ['Shared AI is busy. Wait a minute and try again.', 'Общий ИИ занят. Подождите минуту и повторите запрос.'],
+  ['Shared AI rejected the request. Start a new AI chat.', 'Общий ИИ отклонил запрос. Начните новый чат.'],
+  [
+    'Shared AI is temporarily unavailable. Try again later.',
+    'Общий ИИ временно недоступен. Повторите запрос позже.',
+  ],
+  ['Invalid shared AI response', 'Получен некорректный ответ общего ИИ.'],
+  // Interface failure screen.
+  ['Let’s reopen your workspace.', 'Давайте откроем пространство заново.'],
+  [
+    'The interface hit an unexpected problem. Saved files are still on your device.',
+    'В интерфейсе произошла непредвиденная ошибка. Сохранённые файлы остаются на вашем устройстве.',
+  ],
+  ['Reload Kavilo', 'Перезапустить Kavilo'],
+  // Workspace file store errors reported by the host.
+  ['Invalid workspace path', 'Некорректный путь в пространстве'],
+  ['File is outside the workspace allowlist', 'Доступ к этому файлу не разрешён'],
+  [
+    'Symbolic links are not supported in workspace storage',
+    'Символические ссылки в хранилище не поддерживаются',
+  ],
+  ['Cannot create workspace folder', 'Не удалось создать папку пространства'],
+  ['Cannot read workspace folder', 'Не удалось прочитать папку пространства'],
+  ['Cannot read workspace entry', 'Не удалось прочитать файл пространства'],
+  ['Workspace is busy', 'Пространство занято'],
+  ['Invalid file path', 'Некорректный путь к файлу'],
+  ['Cannot create folder', 'Не удалось создать папку'],
+  ['Cannot create temporary save file', 'Не удалось создать временный файл для сохранения'],
+  [
+    'Could not save file. Check disk space.',
+    'Не удалось сохранить файл. Проверьте свободное место на диске.',
+  ],
+  ['Could not flush file to disk', 'Не удалось записать файл на диск'],
+  [
+    'Could not replace file. Check write permissions.',
+    'Не удалось заменить файл. Проверьте права на запись.',
+  ],
+  ['Duplicate file in save batch', 'В пакете сохранения обнаружен повторный файл'],
+  ['Cannot read existing file', 'Не удалось прочитать существующий файл'],
+  ['Could not delete file', 'Не удалось удалить файл'],
+  // AI configuration and relay errors reported by the host.
+  ['Cannot read AI configuration', 'Не удалось прочитать настройки ИИ'],
+  ['Invalid AI configuration JSON', 'Некорректный JSON в настройках ИИ'],
+  [
+    'AI is not configured. Add .kavilo/ai-config.json or set KAVILO_AI_BASE_URL, KAVILO_AI_API_KEY and KAVILO_AI_MODEL. Local features remain available.',
+    'ИИ не настроен. Добавьте .kavilo/ai-config.json или задайте KAVILO_AI_BASE_URL, KAVILO_AI_API_KEY и KAVILO_AI_MODEL. Локальные функции остаются доступны.',
+  ],
+  ['Set KAVILO_AI_MODEL in the AI configuration', 'Укажите KAVILO_AI_MODEL в настройках ИИ'],
+  ['AI base URL is invalid', 'Некорректный базовый URL провайдера ИИ'],
+  [
+    'Use HTTPS for AI providers, or HTTP for a local provider.',
+    'Используйте HTTPS для внешнего провайдера ИИ или HTTP для локального.',
+  ],
+  [
+    'AI base URL must not include credentials, a query, or a fragment',
+    'Базовый URL ИИ не должен содержать учётные данные, параметры запроса или фрагмент',
+  ],
+  ['Invalid AI request', 'Некорректный запрос к ИИ'],
+  [
+    'Invalid AI proxy URL. Use an HTTP or HTTPS proxy URL.',
+    'Некорректный адрес прокси для ИИ. Используйте HTTP или HTTPS.',
+  ],
+  ['Cannot initialize AI transport', 'Не удалось инициализировать подключение к ИИ'],
+  [
+    'AI response was interrupted or invalid. Check VPN/proxy stability and try again. Local data is saved.',
+    'Ответ ИИ прерван или некорректен. Проверьте стабильность VPN или прокси и повторите запрос. Локальные данные сохранены.',
+  ],
+  [
+    'AI request timed out. Check VPN/proxy, or increase KAVILO_AI_TIMEOUT_SECONDS. Voriruza and Graph still work offline.',
+    'Время ожидания ответа ИИ истекло. Проверьте VPN или прокси либо увеличьте KAVILO_AI_TIMEOUT_SECONDS. Мысли и граф продолжают работать без подключения к ИИ.',
+  ],
+  [
+    'Cannot connect to AI provider. Check internet, VPN/proxy routing, DNS and the base URL. You can configure KAVILO_AI_PROXY_URL or explicitly set KAVILO_AI_NO_PROXY. Local data is safe.',
+    'Не удалось подключиться к провайдеру ИИ. Проверьте интернет, VPN или прокси, DNS и базовый URL. Можно задать KAVILO_AI_PROXY_URL или KAVILO_AI_NO_PROXY. Локальные данные сохранены.',
+  ],
+  [
+    'AI provider is temporarily unavailable. Try again after checking VPN/proxy.',
+    'Провайдер ИИ временно недоступен. Проверьте VPN или прокси и повторите запрос.',
+  ],
+  // Tasks.
+  ['Tasks', 'Задачи'],
+  ['Task title', 'Название задачи'],
+  ['Subtask title', 'Название подзадачи'],
+  ['Time (optional)', 'Время (необязательно)'],
+  ['No time', 'Без времени'],
+  ['Remove time', 'Убрать время'],
+  ['What needs to be done?', 'Что нужно сделать?'],
+  ['A small step toward the task', 'Небольшой шаг к задаче'],
+  ['Add task', 'Добавить задачу'],
+  ['Add subtask', 'Добавить подзадачу'],
+  ['Save changes', 'Сохранить изменения'],
+  ['Edit task', 'Изменить задачу'],
+  ['Delete task', 'Удалить задачу'],
+  ['Delete task?', 'Удалить задачу?'],
+  ['Delete subtask?', 'Удалить подзадачу?'],
+  ['The task and its subtasks will be deleted.', 'Задача и её подзадачи будут удалены.'],
+  ['This checkbox also updates all subtasks.', 'Эта отметка меняет и все подзадачи.'],
+  ['Days with tasks', 'Дни с задачами'],
+  ['All tasks completed', 'Все задачи выполнены'],
+  [
+    'Choose a day to plan tasks and see your progress.',
+    'Выберите день, чтобы запланировать задачи и увидеть прогресс.',
+  ],
+  ['Tasks for the day', 'Задачи на день'],
+  ['Day progress', 'Прогресс дня'],
+  ['Loading tasks…', 'Загрузка задач…'],
+  ['A little plan for the day', 'Небольшой план на день'],
+  [
+    'Add a task, choose a time if needed, and break it into small steps.',
+    'Добавьте задачу, при необходимости укажите время и разбейте её на небольшие шаги.',
+  ],
+  ['Everything planned for this day is done.', 'Всё запланированное на этот день выполнено.'],
+  ['Tasks are separate from your journal and graph.', 'Задачи хранятся отдельно от ежедневника и графа.'],
+  ['Complete task: {name}', 'Выполнить задачу: {name}'],
+  ['Complete subtask: {name}', 'Выполнить подзадачу: {name}'],
+  ['Edit task: {name}', 'Изменить задачу: {name}'],
+  ['Delete task: {name}', 'Удалить задачу: {name}'],
+  ['Edit subtask: {name}', 'Изменить подзадачу: {name}'],
+  ['Delete subtask: {name}', 'Удалить подзадачу: {name}'],
+  ['Add subtask to {name}', 'Добавить подзадачу к {name}'],
+  ['Collapse subtasks: {name}', 'Свернуть подзадачи: {name}'],
+  ['Expand subtasks: {name}', 'Развернуть подзадачи: {name}'],
+  ['{done}/{total} subtasks', 'Подзадачи: {done}/{total}'],
+  ['{done} of {total} completed', 'Выполнено {done} из {total}'],
+  ['Invalid task date', 'Некорректная дата задачи'],
+  [
+    'Task data could not be read. The original files have not been changed.',
+    'Не удалось прочитать задачи. Исходные файлы не изменены.',
+  ],
+  // Journal and calendar.
+  ['Journal', 'Ежедневник'],
+  ['Calendar', 'Календарь'],
+  ['Journal day', 'День ежедневника'],
+  ['Loading journal…', 'Загрузка ежедневника…'],
+  ['A blank page for this day.', 'Чистая страница для этого дня.'],
+  ['Write in journal', 'Запись в ежедневнике'],
+  ['What would you like to remember?', 'Что вы хотите запомнить?'],
+  ['Only in your journal · Not in the graph', 'Только в ежедневнике · Не попадает в граф'],
+  ['Save journal entry', 'Сохранить запись ежедневника'],
+  ['Previous month', 'Предыдущий месяц'],
+  ['Next month', 'Следующий месяц'],
+  ['Has journal entries', 'Есть записи в ежедневнике'],
+  ['Days with journal entries', 'Дни с записями в ежедневнике'],
+  ['Choose a day to read your journal.', 'Выберите день, чтобы прочитать ежедневник.'],
+  ['Invalid journal date', 'Некорректная дата ежедневника'],
+  // Shell, navigation and status.
+  ['Close', 'Закрыть'],
+  ['Language', 'Язык'],
+  ['Voriruza', 'Мысли'],
+  ['Graph', 'Граф'],
+  ['AI Builder', 'ИИ-конструктор'],
+  ['AI', 'ИИ'],
+  ['Workspace', 'Пространство'],
+  ['New Thought', 'Новая мысль'],
+  ['Untitled Thought', 'Без названия'],
+  ['Opening your workspace…', 'Открываем пространство…'],
+  ['Retry', 'Повторить'],
+  ['Expand sidebar', 'Развернуть боковую панель'],
+  ['Collapse sidebar', 'Свернуть боковую панель'],
+  ['Saving…', 'Сохранение…'],
+  ['Needs attention', 'Требует внимания'],
+  ['Saved locally', 'Сохранено локально'],
+  ['Undo layout', 'Отменить изменение оформления'],
+  ['Toggle right panel', 'Показать или скрыть правую панель'],
+  ['Workspace settings', 'Настройки пространства'],
+  ['Dismiss error', 'Скрыть ошибку'],
+  ['Today', 'Сегодня'],
+  ['Yesterday', 'Вчера'],
+  ['Older', 'Ранее'],
+  ['Settings', 'Настройки'],
+  // Empty workspace and location badge.
+  ['A little room for', 'Немного места для'],
+  ['your next big idea.', 'вашей следующей большой идеи.'],
+  ['Local workspace', 'Локальное пространство'],
+  ['on your device', 'на вашем устройстве'],
+  // Thought list, editor, right panel and dialogs.
+  ['Thought details', 'Сведения о мысли'],
+  ['Close right panel', 'Закрыть правую панель'],
+  ['PROPERTIES', 'СВОЙСТВА'],
+  ['Created', 'Создано'],
+  ['Blocks', 'Блоки'],
+  ['Remove tag', 'Удалить тег'],
+  ['Add tag', 'Добавить тег'],
+  ['BACKLINKS', 'ОБРАТНЫЕ ССЫЛКИ'],
+  ['Voriruza that link here will appear in this space.', 'Здесь появятся мысли, которые ссылаются на эту.'],
+  ['LOCAL GRAPH', 'ЛОКАЛЬНЫЙ ГРАФ'],
+  ['Local connections', 'Ближайшие связи'],
+  ['Explore full graph', 'Открыть весь граф'],
+  ['LINK THOUGHT', 'СВЯЗАТЬ МЫСЛЬ'],
+  ['Link Thought', 'Связать мысль'],
+  ['Choose a Thought...', 'Выберите мысль...'],
+  ['Missing Thought', 'Мысль не найдена'],
+  ['Unlink Thought', 'Убрать связь'],
+  ['Panel width', 'Ширина панели'],
+  ['Right panel width', 'Ширина правой панели'],
+  ['Cancel', 'Отмена'],
+  ['Delete', 'Удалить'],
+  ['Confirm', 'Подтвердить'],
+  ['Rename Thought', 'Переименовать мысль'],
+  ['Delete this block?', 'Удалить этот блок?'],
+  ['This action cannot be undone.', 'Это действие нельзя отменить.'],
+  ['This linked Thought does not exist yet.', 'Этой связанной мысли пока нет.'],
+  ['edited', 'изменено'],
+  ['Copy block', 'Копировать блок'],
+  ['Copied', 'Скопировано'],
+  ['Edit block', 'Изменить блок'],
+  ['Delete block', 'Удалить блок'],
+  ['Edit thought block', 'Изменить блок мысли'],
+  ['Save', 'Сохранить'],
+  ['Rename {name}', 'Переименовать {name}'],
+  ['Delete {name}', 'Удалить {name}'],
+  ['Open {name}', 'Открыть {name}'],
+  ['Delete “{name}”?', 'Удалить «{name}»?'],
+  ['Create “{name}”?', 'Создать «{name}»?'],
+  [
+    'This removes {count} blocks from the workspace. This action cannot be undone.',
+    'Будут удалены все блоки этой мысли ({count}). Это действие нельзя отменить.',
+  ],
+  // Welcome screen and quick capture.
+  ['A SPACE FOR YOUR MIND', 'ПРОСТРАНСТВО ДЛЯ ВАШИХ МЫСЛЕЙ'],
+  ['Turn thoughts into a connected mind.', 'Превратите мысли в связанную сеть идей.'],
+  ['Create your first thought', 'Создайте первую мысль'],
+  ['Write naturally', 'Пишите свободно'],
+  ['Connect ideas', 'Связывайте идеи'],
+  ['Build your workspace', 'Настраивайте пространство'],
+  ['YOUR THOUGHT SPACE', 'ВАШЕ ПРОСТРАНСТВО МЫСЛЕЙ'],
+  ['Started', 'Начато'],
+  ['Every idea starts somewhere.', 'Каждая идея с чего-то начинается.'],
+  ['Leave a thought. See where it leads.', 'Запишите мысль и посмотрите, куда она приведёт.'],
+  ['Write a thought', 'Напишите мысль'],
+  ['Write a thought...', 'Напишите мысль...'],
+  ['Send thought', 'Отправить мысль'],
+  ['Use [[Thought name]] to connect ideas', 'Используйте [[Название мысли]], чтобы связывать идеи'],
+  ['Just your thoughts. Saved on your device.', 'Только ваши мысли. Хранятся на вашем устройстве.'],
+  ['Enter to send · Shift + Enter for a new line', 'Enter — отправить · Shift + Enter — новая строка'],
+  // Graph.
+  ['Detailed', 'Подробно'],
+  ['Search graph', 'Поиск по графу'],
+  ['Find a connection...', 'Найдите связь...'],
+  ['Filter graph by tag', 'Фильтр графа по тегу'],
+  ['All tags', 'Все теги'],
+  ['Shared tags', 'Общие теги'],
+  ['No matching thoughts', 'Подходящих мыслей нет'],
+  ['Ideas grow through connection.', 'Идеи растут благодаря связям.'],
+  ['Try another search or tag.', 'Попробуйте другой запрос или тег.'],
+  [
+    'Create thoughts and connect them with [[wiki links]].',
+    'Создавайте мысли и связывайте их [[вики-ссылками]].',
+  ],
+  ['A MAP OF YOUR MIND', 'КАРТА ВАШИХ МЫСЛЕЙ'],
+  [
+    'Drag to explore · Scroll to zoom · Click to open',
+    'Перетаскивайте для обзора · Прокручивайте для масштаба · Нажмите, чтобы открыть',
+  ],
+  ['Zoom in', 'Приблизить'],
+  ['Zoom out', 'Отдалить'],
+  ['Reset graph camera', 'Сбросить вид графа'],
+  ['Thought index ·', 'Список мыслей ·'],
+  [
+    'Drag nodes with one finger · Pinch to zoom · Tap to open',
+    'Перетаскивайте узлы одним пальцем · Сводите пальцы для масштаба · Коснитесь, чтобы открыть',
+  ],
+  // Search.
+  ['Search thoughts', 'Поиск мыслей'],
+  ['Search your thoughts', 'Искать в мыслях'],
+  ['Clear search', 'Очистить поиск'],
+  ['SEARCH RESULTS', 'РЕЗУЛЬТАТЫ ПОИСКА'],
+  ['No thoughts found.', 'Мысли не найдены.'],
+  // AI builder.
+  ['Clear Builder conversation?', 'Очистить диалог с ИИ-конструктором?'],
+  ['Your thoughts and layout history will remain.', 'Ваши мысли и история оформления сохранятся.'],
+  ['YOUR WORKSPACE, YOUR WAY', 'ВАШЕ ПРОСТРАНСТВО — ПО-ВАШЕМУ'],
+  ['Make room for your mind.', 'Освободите место для своих мыслей.'],
+  ['Ask Kavilo to shape your workspace.', 'Попросите Kavilo настроить ваше пространство.'],
+  ['You stay in control of every change.', 'Каждое изменение остаётся под вашим контролем.'],
+  ['Make the sidebar narrower.', 'Сделайте боковую панель уже.'],
+  [
+    'Hide the right panel and move AI Builder above Graph.',
+    'Скройте правую панель и поставьте ИИ-конструктор выше графа.',
+  ],
+  ['Make the interface more compact.', 'Сделайте интерфейс компактнее.'],
+  ['YOU', 'ВЫ'],
+  ['KAVILO BUILDER', 'КОНСТРУКТОР KAVILO'],
+  ['PREVIEW · KAVILO WANTS TO', 'ПРЕДПРОСМОТР · KAVILO ХОЧЕТ'],
+  ['Review deletion carefully', 'Внимательно проверьте удаление'],
+  ['A small change to your space', 'Небольшое изменение пространства'],
+  ['Confirm deletion & apply', 'Подтвердить удаление и применить'],
+  ['Apply changes', 'Применить изменения'],
+  ['Kavilo is thinking…', 'Kavilo думает…'],
+  ['Structured tools. No generated code.', 'Структурированные инструменты. Никакого сгенерированного кода.'],
+  ['Clear chat', 'Очистить чат'],
+  ['Ask Kavilo', 'Спросите Kavilo'],
+  ['Ask Kavilo to change your workspace...', 'Попросите Kavilo изменить пространство...'],
+  ['Changes are previewed before applying', 'Изменения показываются до применения'],
+  ['Send to Builder', 'Отправить ИИ-конструктору'],
+  ['Your workspace', 'Ваше пространство'],
+  // Settings.
+  ['Close settings', 'Закрыть настройки'],
+  ['A few essentials. Make this space yours.', 'Самое необходимое. Сделайте это пространство своим.'],
+  ['Appearance', 'Внешний вид'],
+  ['Theme', 'Тема'],
+  ['System', 'Как в системе'],
+  ['Light', 'Светлая'],
+  ['Dark', 'Тёмная'],
+  ['Density', 'Плотность'],
+  ['Comfortable', 'Просторная'],
+  ['Compact', 'Компактная'],
+  ['Font scale', 'Размер шрифта'],
+  ['Navigation', 'Навигация'],
+  ['Hidden views are always accessible here.', 'Скрытые разделы всегда доступны здесь.'],
+  ['Restore navigation', 'Восстановить навигацию'],
+  ['Local files', 'Локальные файлы'],
+  ['Export backup', 'Экспортировать резервную копию'],
+  ['Reload files', 'Перечитать файлы'],
+  ['Open local folder', 'Открыть локальную папку'],
+  [
+    'Browser storage is private to this browser. Export a backup or choose a folder. Reopen your chosen folder after restarting the browser.',
+    'Хранилище браузера доступно только в этом браузере. Экспортируйте резервную копию или выберите папку. После перезапуска браузера откройте выбранную папку снова.',
+  ],
+  ['AI connection', 'Подключение к ИИ'],
+  [
+    'Desktop only · OpenAI-compatible provider.',
+    'Только в приложении для компьютера · Провайдер, совместимый с OpenAI.',
+  ],
+  [
+    aiConnectionSetupHint,
+    'Поместите ai-config.json в папку .kavilo вашего пространства или задайте KAVILO_AI_BASE_URL, KAVILO_AI_API_KEY и KAVILO_AI_MODEL перед запуском. Ключ остаётся в основном процессе приложения.',
+  ],
+  [
+    'Builder sends your requests and any requested tool results to your configured provider. Regular thoughts stay local.',
+    'ИИ-конструктор отправляет настроенному провайдеру ваши запросы и запрошенные результаты инструментов. Остальные мысли остаются на устройстве.',
+  ],
+  [
+    'Browser storage - export a backup in Settings',
+    'Хранилище браузера — экспортируйте резервную копию в настройках',
+  ],
+  [
+    'Folder access is supported in Chrome and Edge. Use Export backup in this browser.',
+    'Доступ к папке поддерживается в Chrome и Edge. В этом браузере используйте экспорт резервной копии.',
+  ],
+  // Store, builder and AI failures raised in the interface.
+  [
+    'Cannot open local workspace. Check folder access and available disk space.',
+    'Не удалось открыть пространство. Проверьте доступ к папке и свободное место на диске.',
+  ],
+  ['A save is still in progress. Please try again.', 'Сохранение ещё выполняется. Попробуйте снова.'],
+  [
+    'Workspace changed since this preview. Ask Builder to try again.',
+    'Пространство изменилось после предпросмотра. Попросите ИИ-конструктор повторить действие.',
+  ],
+  [
+    'Files changed outside Kavilo. Reload the workspace before saving.',
+    'Файлы изменены вне Kavilo. Перечитайте файлы перед сохранением.',
+  ],
+  ['Thought already exists', 'Мысль уже существует'],
+  ['Thought no longer exists', 'Мысль больше не существует'],
+  ['A Thought with that title already exists', 'Мысль с таким названием уже существует'],
+  ['Cannot link a Thought to itself', 'Нельзя связать мысль с самой собой'],
+  ['Unknown Builder tool', 'Неизвестный инструмент ИИ-конструктора'],
+  [
+    'Linked titles must contain 1–200 characters.',
+    'Название связанной мысли должно содержать от 1 до 200 символов.',
+  ],
+  [
+    'WebGL is unavailable. You can still open every Thought from the list below.',
+    'WebGL недоступен. Вы можете открыть любую мысль из списка ниже.',
+  ],
+  [
+    'Layout file is invalid. Repair or rename .kavilo/layout.json, then reload. Saving is paused to preserve it.',
+    'Файл оформления повреждён. Исправьте или переименуйте .kavilo/layout.json и перечитайте файлы. Сохранение приостановлено для защиты данных.',
+  ],
+  [
+    'Builder history is invalid. Repair or rename .kavilo/builder.json and reload before saving.',
+    'История ИИ-конструктора повреждена. Исправьте или переименуйте .kavilo/builder.json и перечитайте файлы перед сохранением.',
+  ],
+  [
+    'Repair the invalid layout file and reload before saving.',
+    'Исправьте повреждённый файл оформления и перечитайте файлы перед сохранением.',
+  ],
+  [
+    'AI Builder uses the secure desktop transport. Run the desktop app and configure ai-config.json. Voriruza and Graph work offline.',
+    'ИИ-конструктор доступен в приложении для компьютера. Запустите его и настройте ai-config.json. Мысли и граф работают без подключения к ИИ.',
+  ],
+  [
+    'Provider returned an invalid response. Try again or check the model supports tools.',
+    'Провайдер вернул некорректный ответ. Повторите запрос или проверьте поддержку инструментов моделью.',
+  ],
+  [
+    'AI transport failed. Local features remain available.',
+    'Ошибка подключения к ИИ. Локальные функции по-прежнему доступны.',
+  ],
+  [
+    'AI provider is unavailable. Your local workspace is safe.',
+    'Провайдер ИИ недоступен. Локальные данные сохранены.',
+  ],
+  [
+    'Could not save Builder history. Export a backup and check local storage.',
+    'Не удалось сохранить историю ИИ-конструктора. Экспортируйте резервную копию и проверьте локальное хранилище.',
+  ],
+  [
+    'Builder reached its tool limit. Please start a shorter request.',
+    'ИИ-конструктор достиг лимита вызовов инструментов. Попробуйте более короткий запрос.',
+  ],
+  // Layout change labels.
+  ['Sidebar width', 'Ширина левой панели'],
+  ['Sidebar visible', 'Боковая панель видна'],
+  ['Sidebar collapsed', 'Боковая панель свёрнута'],
+  ['Right panel visible', 'Правая панель видна'],
+  ['Hidden navigation', 'Скрытые разделы'],
+  ['Default view', 'Начальный раздел'],
+];
+
+const russianByEnglish: ReadonlyMap<string, string> = new Map(dictionaryEntries);
+
+/** Every English key, in the table's order. */
+export const dictionaryKeys: readonly string[] = dictionaryEntries.map(([english]) => english);
+
+export function hasDictionaryEntry(english: string): boolean {
+  return russianByEnglish.has(english);
+}
+
+/** The Russian text for an English key, or undefined when the table has no such key. */
+export function russianText(english: string): string | undefined {
+  return russianByEnglish.get(english);
+}
