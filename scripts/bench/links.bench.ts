@@ -1,0 +1,133 @@
+// Links and search on a generated 10,000-thought workspace: backlinks of every thought by the
+// plain definition and through the link index, and search per query. Targets: backlinks of
+// every thought within 50 ms, one search within 16 ms. The workspace is the same on every run.
+import { performance } from 'node:perf_hooks';
+import { backlinks } from '../../ui/model/links';
+import { createLinkIndex } from '../../ui/model/linksIndex';
+import type { Block, Thought } from '../../ui/model/records';
+import { searchThoughts } from '../../ui/model/search';
+
+const THOUGHTS = 10_000;
+const T0 = '2025-01-01T00:00:00.000Z';
+const WORDS = (
+  'river stone lamp garden memory north signal paper window quiet orbit harvest meadow copper ' +
+  'lantern thread winter echo canvas harbor summit velvet ember compass ledger prism willow'
+).split(' ');
+
+/** A small deterministic generator (mulberry32), so every run measures the same workspace. */
+function random(seed: number): () => number {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function uuid(n: number): string {
+  return `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
+}
+
+function generateWorkspace(seed: number): Thought[] {
+  const next = random(seed);
+  const pick = <T>(items: readonly T[]): T => items[Math.floor(next() * items.length)]!;
+  const title = (n: number) => `Thought ${n} ${WORDS[n % WORDS.length]}`;
+  const thoughts: Thought[] = [];
+  let blockNumber = THOUGHTS;
+  for (let n = 0; n < THOUGHTS; n += 1) {
+    const blocks: Block[] = [];
+    const blockCount = 1 + Math.floor(next() * 4);
+    for (let b = 0; b < blockCount; b += 1) {
+      const parts: string[] = [];
+      const length = 20 + Math.floor(next() * 40);
+      for (let w = 0; w < length; w += 1) {
+        const roll = next();
+        if (roll < 0.03) {
+          // Links in varying case and spacing, a few to titles nobody has.
+          const target = title(Math.floor(next() * THOUGHTS));
+          parts.push(roll < 0.01 ? `[[ ${target.toUpperCase()} ]]` : `[[${target}]]`);
+        } else if (roll < 0.035) parts.push('[[Nobody here]]');
+        else if (roll < 0.04) parts.push(`\`[[${title(Math.floor(next() * THOUGHTS))}]]\``);
+        else parts.push(pick(WORDS));
+      }
+      blocks.push({ id: uuid(blockNumber++), content: parts.join(' '), createdAt: T0, updatedAt: T0 });
+    }
+    const links: string[] = [];
+    const linkCount = Math.floor(next() * 3);
+    for (let l = 0; l < linkCount; l += 1) links.push(uuid(Math.floor(next() * THOUGHTS)));
+    thoughts.push({
+      id: uuid(n),
+      title: title(n),
+      createdAt: T0,
+      updatedAt: T0,
+      parentId: null,
+      tags: next() < 0.3 ? [pick(WORDS)] : [],
+      links,
+      blocks,
+    });
+  }
+  return thoughts;
+}
+
+function time(task: () => void): number {
+  const start = performance.now();
+  task();
+  return performance.now() - start;
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)]!;
+}
+
+const ms = (value: number) => `${value.toFixed(2)} ms`;
+
+export async function run(): Promise<void> {
+  const thoughts = generateWorkspace(20250301);
+  const blocks = thoughts.reduce((sum, t) => sum + t.blocks.length, 0);
+  console.log(`workspace: ${thoughts.length} thoughts, ${blocks} blocks`);
+
+  // The definition is cubic for all thoughts at once, so time a few thoughts and scale up.
+  const sample = [0, 1];
+  const naiveOne = median(sample.map((n) => time(() => backlinks(thoughts[n]!, thoughts))));
+  console.log(
+    `backlinks, plain definition: ${ms(naiveOne)} per thought, ~${((naiveOne * THOUGHTS) / 1000 / 60) | 0} min for every thought (extrapolated)`,
+  );
+
+  const allBacklinks = (list: readonly Thought[]) => {
+    const index = createLinkIndex(list);
+    for (const thought of list) index.backlinks(thought);
+  };
+  console.log(
+    `backlinks of every thought, index (first build, links not yet read): ${ms(time(() => allBacklinks(thoughts)))}`,
+  );
+  const warm = median(Array.from({ length: 7 }, () => time(() => allBacklinks(thoughts))));
+  console.log(`backlinks of every thought, index (rebuilt, blocks unchanged): ${ms(warm)} (target 50 ms)`);
+  const edited = thoughts.map((t, n) =>
+    n === 42
+      ? { ...t, blocks: t.blocks.map((b) => ({ ...b, content: `${b.content} [[Thought 7 lantern]]` })) }
+      : t,
+  );
+  console.log(`backlinks of every thought, index (after one edit): ${ms(time(() => allBacklinks(edited)))}`);
+
+  const queries = [
+    'lantern',
+    'THOUGHT 99',
+    'copper harbor',
+    'nobody here',
+    'zzz no match',
+    'e',
+    'thought 1234 ',
+  ];
+  console.log(
+    `search, first query (reads every thought once): ${ms(time(() => searchThoughts(thoughts, 'river')))}`,
+  );
+  const perQuery = queries.map((query) =>
+    median(Array.from({ length: 5 }, () => time(() => searchThoughts(thoughts, query)))),
+  );
+  console.log(
+    `search per query: median ${ms(median(perQuery))}, worst ${ms(Math.max(...perQuery))} (target 16 ms)`,
+  );
+}
