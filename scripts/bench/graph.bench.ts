@@ -1,0 +1,144 @@
+// Graph figures: one physics sub-step of ours against one tick of d3-force on the same generated
+// graphs (about two edges per node), and the time to build the thought graph.
+import { forceLink, forceManyBody, forceSimulation, forceX, forceY } from 'd3-force';
+import type { SimulationNodeDatum } from 'd3-force';
+import { buildThoughtGraph } from '../../ui/graph/buildThoughtGraph';
+import { createSimulationState, type SpringKind } from '../../ui/graph/simulationState';
+import { createScratch, subStep } from '../../ui/graph/simulationStep';
+import type { Thought } from '../../ui/model/records';
+
+/** Seeded generator so that every run measures the same graphs. */
+function random(seed: number): () => number {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+interface GeneratedGraph {
+  x: Float64Array;
+  y: Float64Array;
+  a: number[];
+  b: number[];
+}
+
+/** Nodes on the builder's spiral, each joined to two random earlier nodes. */
+function generateGraph(count: number): GeneratedGraph {
+  const next = random(count);
+  const x = new Float64Array(count);
+  const y = new Float64Array(count);
+  const a: number[] = [];
+  const b: number[] = [];
+  for (let i = 0; i < count; i++) {
+    const angle = i * 2.39996;
+    const radius = Math.sqrt(i + 1) * 3;
+    x[i] = Math.cos(angle) * radius;
+    y[i] = Math.sin(angle) * radius;
+    for (let k = 0; k < 2 && i > 0; k++) {
+      a.push(i);
+      b.push(Math.floor(next() * i));
+    }
+  }
+  return { x, y, a, b };
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((p, q) => p - q);
+  return sorted[Math.floor(sorted.length / 2)]!;
+}
+
+/** Median milliseconds of `runs` calls after `warmup` unmeasured ones. */
+function time(action: () => void, runs: number, warmup = 3): number {
+  for (let i = 0; i < warmup; i++) action();
+  const samples: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    const start = performance.now();
+    action();
+    samples.push(performance.now() - start);
+  }
+  return median(samples);
+}
+
+function ourSubStep(graph: GeneratedGraph, runs: number): number {
+  const kind: SpringKind[] = graph.a.map(() => 'link');
+  const state = createSimulationState(graph.x, graph.y, { a: graph.a, b: graph.b, kind });
+  const scratch = createScratch(state.count);
+  state.active = true;
+  return time(() => subStep(state, scratch), runs);
+}
+
+function d3Tick(graph: GeneratedGraph, runs: number): number {
+  const nodes: SimulationNodeDatum[] = Array.from(graph.x, (x, i) => ({ x, y: graph.y[i]! }));
+  const links = graph.a.map((source, e) => ({ source, target: graph.b[e]! }));
+  const simulation = forceSimulation(nodes)
+    .force('charge', forceManyBody())
+    .force('link', forceLink(links))
+    .force('x', forceX())
+    .force('y', forceY())
+    .stop();
+  return time(() => simulation.tick(), runs);
+}
+
+const ID_PREFIX = '00000000-0000-4000-8000-';
+const TIMESTAMP = '2025-01-01T00:00:00.000Z';
+const idOf = (n: number) => ID_PREFIX + n.toString(16).padStart(12, '0');
+
+/** Thoughts with two blocks each, wiki links and an explicit link to earlier ones, and a few tags. */
+function generateThoughts(count: number): Thought[] {
+  const next = random(count + 7);
+  return Array.from({ length: count }, (_, i) => {
+    const earlier = () => Math.floor(next() * Math.max(1, i));
+    return {
+      id: idOf(i),
+      title: `Thought ${i}`,
+      createdAt: TIMESTAMP,
+      updatedAt: TIMESTAMP,
+      parentId: null,
+      tags: [`tag${i % Math.ceil(count / 5)}`],
+      links: i > 0 ? [idOf(earlier())] : [],
+      blocks: [0, 1].map((j) => ({
+        id: idOf(count + i * 2 + j),
+        content: `# Note ${i}.${j}\nSee [[Thought ${earlier()}]] and \`code\` for *details*.`,
+        createdAt: TIMESTAMP,
+        updatedAt: TIMESTAMP,
+      })),
+    };
+  });
+}
+
+const fmt = (ms: number) => `${ms.toFixed(2).padStart(8)} ms`;
+
+export async function run(): Promise<void> {
+  console.log('physics step (median), ~2 edges per node');
+  console.log('   nodes   our sub-step   d3-force tick   ours / d3');
+  for (const [count, runs] of [
+    [1000, 40],
+    [5000, 15],
+    [20000, 5],
+  ] as const) {
+    const graph = generateGraph(count);
+    const ours = ourSubStep(graph, runs);
+    const theirs = d3Tick(graph, runs);
+    console.log(
+      `${String(count).padStart(8)}   ${fmt(ours)}    ${fmt(theirs)}     ${(ours / theirs).toFixed(2)}`,
+    );
+  }
+
+  console.log('buildThoughtGraph (median)');
+  for (const [count, runs, withBlocks] of [
+    [350, 10, false],
+    [5000, 3, false],
+    [5000, 3, true],
+  ] as const) {
+    const thoughts = generateThoughts(count);
+    const ms = time(() => buildThoughtGraph(thoughts, withBlocks, true), runs, 1);
+    const shown = buildThoughtGraph(thoughts, withBlocks, true);
+    console.log(
+      `${String(count).padStart(8)} thoughts${withBlocks ? ' + blocks' : '         '}  ${fmt(ms)}  (${shown.order} nodes, ${shown.size} edges)`,
+    );
+  }
+}
