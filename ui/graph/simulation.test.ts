@@ -194,6 +194,17 @@ describe('GraphSimulation', () => {
       expect(positions(halves.graph)).toEqual(positions(whole.graph));
     });
 
+    it('spreads the sub-steps of a call over later calls when asked to', () => {
+      const spread = draggedChain();
+      const whole = draggedChain();
+      spread.sim.step(0.05, 2);
+      expect(spread.sim.accumulator).toBeCloseTo(4 / 120, 12);
+      spread.sim.step(0, 2);
+      spread.sim.step(0, 2);
+      whole.sim.step(0.05);
+      expect(positions(spread.graph)).toEqual(positions(whole.graph));
+    });
+
     it.each([NaN, Infinity, -Infinity, -1, 0])('adds nothing for an elapsed time of %s', (elapsed) => {
       const probed = draggedChain();
       const plain = draggedChain();

@@ -240,7 +240,8 @@ export function subStep(state: SimulationState, scratch: SimulationScratch): voi
  * Advances an active simulation by `elapsed` seconds of real time (clamped to 0..0.05) in fixed
  * sub-steps and returns whether it is still active. Time too short for a sub-step stays in the
  * accumulator. `maxSubSteps` lets a caller spread the work of a large graph over several frames:
- * unspent time also stays in the accumulator, so the motion is the same, only slower.
+ * unspent time also stays in the accumulator (at most 0.05 s of it), so the bodies pass through
+ * the same positions, only later.
  */
 export function advanceSimulation(
   state: SimulationState,
@@ -249,7 +250,12 @@ export function advanceSimulation(
   maxSubSteps = Infinity,
 ): boolean {
   if (!state.active || !Number.isFinite(elapsed)) return state.active;
-  state.accumulator += Math.min(MAX_ELAPSED_SECONDS, Math.max(0, elapsed));
+  // Unlimited stepping leaves less than one sub-step behind, so the bound only holds back the backlog
+  // of a caller that limits its sub-steps: it runs slower rather than catching up without end.
+  state.accumulator = Math.min(
+    state.accumulator + Math.min(MAX_ELAPSED_SECONDS, Math.max(0, elapsed)),
+    MAX_ELAPSED_SECONDS + STEP_SECONDS,
+  );
   let steps = 0;
   while (state.active && steps < maxSubSteps && state.accumulator + 1e-12 >= STEP_SECONDS) {
     state.accumulator = Math.max(0, state.accumulator - STEP_SECONDS);
