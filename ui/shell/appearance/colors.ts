@@ -17,7 +17,8 @@ export function parseHexColor(color: string): Rgb {
   if (!isHexColor(color)) {
     throw new Error(`Invalid color ${JSON.stringify(color)}: expected "#" and six hexadecimal digits.`);
   }
-  return [1, 3, 5].map((start) => Number.parseInt(color.slice(start, start + 2), 16)) as unknown as Rgb;
+  const channel = (start: number) => Number.parseInt(color.slice(start, start + 2), 16);
+  return [channel(1), channel(3), channel(5)];
 }
 
 export function formatHexColor([red, green, blue]: Rgb): string {
