@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "bridge.h"
+#include "commands.h"
+#include "test_support.h"
+#include "workspace_store.h"
+
+namespace kavilo {
+namespace {
+
+struct ArgumentCase {
+    const char* command;
+    const char* args;     // JSON text
+    const char* refusal;  // nullptr: accepted
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.command << ' ' << c.args; }
+
+class BridgeArguments : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(BridgeArguments, AreCheckedBeforeAnyHandlerRuns) {
+    const CommandTable table = buildCommandTable();
+    const auto& [command, args, refusal] = GetParam();
+    auto prepared = table.prepare(command, Json::parse(args));
+    if (refusal == nullptr) {
+        EXPECT_TRUE(prepared.ok()) << prepared.error();
+    } else {
+        ASSERT_FALSE(prepared.ok());
+        EXPECT_EQ(prepared.error(), refusal);
+    }
+}
+
+constexpr const char* kBadChanges =
+    "Argument changes of commit_files must be an array of file changes with path, content and expected";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BridgeArguments,
+    testing::Values(
+        ArgumentCase{"read_workspace", "null", nullptr}, ArgumentCase{"read_workspace", "{}", nullptr},
+        ArgumentCase{"workspace_location", "{\"extra\":1}", nullptr},
+        ArgumentCase{"commit_files", R"({"changes":[]})", nullptr},
+        ArgumentCase{"commit_files",
+                     R"({"changes":[{"path":"thoughts/a.md","content":null,"expected":"x"}]})", nullptr},
+        ArgumentCase{"no_such_command", "{}", "Unknown command: no_such_command"},
+        ArgumentCase{"read_workspace", "[]", "Arguments of read_workspace must be a JSON object"},
+        ArgumentCase{"commit_files", "{}", "Missing argument changes of commit_files"},
+        ArgumentCase{"commit_files", R"({"changes":{}})", kBadChanges},
+        ArgumentCase{"commit_files", R"({"changes":[{"path":"thoughts/a.md","content":"x"}]})", kBadChanges},
+        ArgumentCase{"commit_files", R"({"changes":[{"path":1,"content":"x","expected":null}]})",
+                     kBadChanges},
+        ArgumentCase{"commit_files", R"({"changes":[{"path":"a","content":5,"expected":null}]})",
+                     kBadChanges},
+        ArgumentCase{"commit_files", R"({"changes":["thoughts/a.md"]})", kBadChanges}));
+
+TEST(Bridge, AThrowingHandlerFailsTheCallOnly) {
+    CommandTable table;
+    table.add({"explode", {}, RunsOn::MainThread, [](const Json&, CommandContext&) -> Result<Json> {
+                   throw std::runtime_error("bad state");
+               }});
+    test::TempDir root;
+    WorkspaceStore store(root.path());
+    CommandContext context{store};
+    auto answer = table.invoke("explode", nullptr, context);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "Unexpected failure in explode: bad state");
+}
+
+TEST(Bridge, AnswersWithSortedKeysAndUnescapedText) {
+    const Json value = Json::parse(R"({"b":1,"a":{"z":"Привет","y":null},"A":[]})");
+    EXPECT_EQ(toJsonText(value), R"({"A":[],"a":{"y":null,"z":"Привет"},"b":1})");
+}
+
+TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {
+    const CommandTable table = buildCommandTable();
+    for (const char* name : {"read_workspace", "commit_files", "workspace_location"}) {
+        ASSERT_NE(table.find(name), nullptr) << name;
+        EXPECT_EQ(table.find(name)->runsOn, RunsOn::MainThread) << name;
+    }
+    for (const auto& name : table.names()) {
+        const bool workspace =
+            name == "read_workspace" || name == "commit_files" || name == "workspace_location";
+        if (!workspace) {
+            EXPECT_EQ(table.find(name)->runsOn, RunsOn::Background) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kavilo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavilo::test {
+
+// A fresh folder under the system's temporary folder, removed (with any immutable flag cleared)
+// when the test ends.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes);
+std::optional<std::string> readBytes(const std::filesystem::path& file);
+
+// Every regular file under `folder`, relative path -> bytes.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the app binary (KAVILO_BINARY) with `args`, the given extra environment and standard input.
+ProcessResult runBinary(const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& environment, const std::string& input = "");
+
+// `kavilo invoke <command> -` on `workspace`, arguments given on standard input.
+ProcessResult invoke(const std::filesystem::path& workspace, const std::string& command,
+                     const std::string& argsJson = "");
+
+// Sets or clears the immutable flag (chattr); false when the file system does not support it.
+bool setImmutable(const std::filesystem::path& entry, bool immutable);
+
+}  // namespace kavilo::test

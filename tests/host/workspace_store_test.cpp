@@ -1,0 +1,461 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "test_support.h"
+#include "workspace_store.h"
+
+namespace kavilo {
+namespace {
+
+using test::readBytes;
+using test::snapshot;
+using test::TempDir;
+using test::writeBytes;
+namespace fs = std::filesystem;
+
+constexpr const char* kConflict = "Files changed outside Kavilo. Reload the workspace before saving.";
+constexpr const char* kUndo = ". Original files are retained in .kavilo/backups.";
+
+// Wraps the real file system: records every step and fails the steps a test chooses, so the
+// store meets a genuine failure at exactly that point.
+class ScriptedFileSystem final : public FileSystem {
+  public:
+    std::vector<std::string> calls;
+    // (operation, path) -> fail? Paths are the temporary file for write/flush/close.
+    std::function<bool(const std::string&, const fs::path&)> failWhen = [](auto&, auto&) { return false; };
+    int takenNames = 0;
+
+    bool createDirectories(const fs::path& folder) override { return real_.createDirectories(folder); }
+    Listing listDirectory(const fs::path& folder) override { return real_.listDirectory(folder); }
+    ReadStatus readFile(const fs::path& file, std::string& bytes) override {
+        return real_.readFile(file, bytes);
+    }
+    bool isLink(const fs::path& entry) override { return real_.isLink(entry); }
+
+    Handle createExclusive(const fs::path& file, Permissions permissions, bool& nameTaken) override {
+        calls.push_back("create " + file.parent_path().filename().string() + "/" +
+                        (file.filename().string().starts_with(".tmp") ? ".tmp" : file.filename().string()));
+        if (takenNames > 0) {
+            --takenNames;
+            nameTaken = true;
+            return kInvalidHandle;
+        }
+        if (failWhen("create", file)) {
+            nameTaken = false;
+            return kInvalidHandle;
+        }
+        const Handle handle = real_.createExclusive(file, permissions, nameTaken);
+        if (handle != kInvalidHandle) open_[handle] = file;
+        return handle;
+    }
+    std::ptrdiff_t write(Handle handle, const char* data, std::size_t size) override {
+        calls.push_back("write");
+        if (failWhen("write", open_[handle])) return -1;
+        // Short writes exercise the store's loop.
+        return real_.write(handle, data, std::min<std::size_t>(size, 7));
+    }
+    bool flush(Handle handle) override {
+        calls.push_back("flush");
+        if (failWhen("flush", open_[handle])) return false;
+        return real_.flush(handle);
+    }
+    void close(Handle handle) override {
+        calls.push_back("close");
+        open_.erase(handle);
+        real_.close(handle);
+    }
+    bool replace(const fs::path& from, const fs::path& to) override {
+        calls.push_back("replace " + to.filename().string());
+        if (failWhen("replace", to)) return false;
+        return real_.replace(from, to);
+    }
+    bool flushFolder(const fs::path& folder) override {
+        calls.push_back("flush-folder " + folder.filename().string());
+        if (failWhen("flush-folder", folder)) return false;
+        return real_.flushFolder(folder);
+    }
+    bool removeFile(const fs::path& file) override {
+        calls.push_back("remove");
+        if (failWhen("remove", file)) return false;
+        return real_.removeFile(file);
+    }
+
+  private:
+    FileSystem& real_ = systemFileSystem();
+    std::map<Handle, fs::path> open_;
+};
+
+FileChange change(std::string path, std::optional<std::string> content, std::optional<std::string> expected) {
+    return {std::move(path), std::move(content), std::move(expected)};
+}
+
+std::vector<fs::path> backupFolders(const fs::path& root) {
+    std::vector<fs::path> folders;
+    if (!fs::exists(root / ".kavilo/backups")) return folders;
+    for (const auto& entry : fs::directory_iterator(root / ".kavilo/backups"))
+        folders.push_back(entry.path());
+    return folders;
+}
+
+// Workspace files, without the backups.
+std::map<std::string, std::string> workspaceFiles(const fs::path& root) {
+    auto files = snapshot(root);
+    std::erase_if(files, [](const auto& entry) { return entry.first.starts_with(".kavilo/backups/"); });
+    return files;
+}
+
+TEST(ReadWorkspace, ListsAllowedFilesInPathByteOrderWithTheirExactBytes) {
+    TempDir root;
+    writeBytes(root / "thoughts/b.md", "\xEF\xBB\xBFwith BOM\r\n");
+    writeBytes(root / "thoughts/a.md", "no final newline");
+    writeBytes(root / "thoughts/Z.md", "upper");
+    writeBytes(root / "journal/2024-01-02.md", "day");
+    writeBytes(root / "tasks/2024-01-02.json", "[]");
+    writeBytes(root / ".kavilo/layout.json", "{}");
+    // Not for the page: other names, host files, backups, deeper folders.
+    writeBytes(root / "thoughts/notes.txt", "x");
+    writeBytes(root / ".kavilo/ai-config.json", "{\"apiKey\":\"secret\"}");
+    writeBytes(root / ".kavilo/backups/1/thoughts/a.md", "old");
+    writeBytes(root / "thoughts/sub/c.md", "deep");
+    writeBytes(root / "other/x.md", "x");
+
+    WorkspaceStore store(root.path());
+    auto listing = store.readWorkspace();
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    std::vector<std::pair<std::string, std::string>> entries(listing.value().begin(), listing.value().end());
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {".kavilo/layout.json", "{}"},         {"journal/2024-01-02.md", "day"},
+        {"tasks/2024-01-02.json", "[]"},       {"thoughts/Z.md", "upper"},
+        {"thoughts/a.md", "no final newline"}, {"thoughts/b.md", "\xEF\xBB\xBFwith BOM\r\n"},
+    };
+    EXPECT_EQ(entries, expected);
+}
+
+TEST(ReadWorkspace, CreatesMissingFoldersAgain) {
+    TempDir root;
+    WorkspaceStore store(root.path());
+    ASSERT_TRUE(store.readWorkspace().ok());
+    for (const char* folder : {"thoughts", "journal", "tasks", ".kavilo"}) {
+        EXPECT_TRUE(fs::is_directory(root / folder)) << folder;
+    }
+    fs::remove_all(root / "thoughts");
+    ASSERT_TRUE(store.readWorkspace().ok());
+    EXPECT_TRUE(fs::is_directory(root / "thoughts"));
+}
+
+TEST(ReadWorkspace, FailsWholeOnAnUnreadableAllowedEntry) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> arrange;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"not UTF-8", [](const fs::path& r) { writeBytes(r / "thoughts/bad.md", "caf\xE9"); },
+         "Cannot read thoughts/bad.md. Check UTF-8 encoding and permissions."},
+        {"overlong UTF-8", [](const fs::path& r) { writeBytes(r / "journal/2024-01-01.md", "\xC0\xAF"); },
+         "Cannot read journal/2024-01-01.md. Check UTF-8 encoding and permissions."},
+        {"folder named like a thought",
+         [](const fs::path& r) { fs::create_directories(r / "thoughts/dir.md"); },
+         "Cannot read thoughts/dir.md. Check UTF-8 encoding and permissions."},
+        {"linked file",
+         [](const fs::path& r) {
+             writeBytes(r / "outside.md", "x");
+             fs::create_symlink(r / "outside.md", r / "thoughts/link.md");
+         },
+         "Symbolic links are not supported in workspace storage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        writeBytes(root / "thoughts/good.md", "fine");
+        c.arrange(root.path());
+        WorkspaceStore store(root.path());
+        auto listing = store.readWorkspace();
+        ASSERT_FALSE(listing.ok());
+        EXPECT_EQ(listing.error(), c.message);
+    }
+}
+
+TEST(CommitFiles, ChecksEveryExpectedTextByteForByte) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> onDisk;
+        std::optional<std::string> expected;
+        bool conflict;
+    };
+    const std::vector<Case> cases{
+        {"same text", "a\nb\n", "a\nb\n", false},
+        {"both absent", std::nullopt, std::nullopt, false},
+        {"one byte differs", "a\nb\n", "a\nc\n", true},
+        {"CRLF on disk", "a\r\nb\r\n", "a\nb\n", true},
+        {"byte-order mark on disk",
+         "\xEF\xBB\xBF"
+         "a",
+         "a", true},
+        {"missing final newline", "a", "a\n", true},
+        {"exists but believed absent", "", std::nullopt, true},
+        {"absent but believed present", std::nullopt, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        if (c.onDisk) writeBytes(root / "thoughts/a.md", *c.onDisk);
+        WorkspaceStore store(root.path());
+        auto committed = store.commitFiles({change("thoughts/a.md", "new", c.expected)});
+        if (c.conflict) {
+            ASSERT_FALSE(committed.ok());
+            EXPECT_EQ(committed.error(), kConflict);
+            EXPECT_EQ(readBytes(root / "thoughts/a.md"), c.onDisk);
+            EXPECT_TRUE(backupFolders(root.path()).empty());
+        } else {
+            ASSERT_TRUE(committed.ok()) << committed.error();
+            EXPECT_EQ(readBytes(root / "thoughts/a.md"), "new");
+        }
+    }
+}
+
+TEST(CommitFiles, RefusedBatchesChangeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<FileChange> batch;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"conflict in the last change",
+         {change("thoughts/a.md", "A2", "A"), change("thoughts/new.md", "N", std::nullopt),
+          change("thoughts/b.md", "B2", "not B")},
+         kConflict},
+        {"identical duplicates",
+         {change("thoughts/a.md", "A2", "A"), change("thoughts/a.md", "A2", "A")},
+         "Duplicate file in save batch"},
+        {"path outside the allowlist",
+         {change("thoughts/a.md", "A2", "A"), change(".kavilo/ai-config.json", "{}", std::nullopt)},
+         "File is outside the workspace allowlist"},
+        {"malformed path", {change("thoughts/../a.md", "x", std::nullopt)}, "Invalid workspace path"},
+        {"existing file is not UTF-8",
+         {change("thoughts/latin.md", "x", "caf\xE9")},
+         "Cannot read existing file"},
+        {"folder in the file's place",
+         {change("thoughts/dir.md", "x", std::nullopt)},
+         "Cannot read existing file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        writeBytes(root / "thoughts/a.md", "A");
+        writeBytes(root / "thoughts/b.md", "B");
+        writeBytes(root / "thoughts/latin.md", "caf\xE9");
+        fs::create_directories(root / "thoughts/dir.md");
+        const auto before = snapshot(root.path());
+        WorkspaceStore store(root.path());
+        auto committed = store.commitFiles(c.batch);
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.error(), c.message);
+        EXPECT_EQ(snapshot(root.path()), before);
+        EXPECT_TRUE(backupFolders(root.path()).empty());
+    }
+}
+
+TEST(CommitFiles, EmptyBatchWritesNothing) {
+    TempDir root;
+    WorkspaceStore store(root.path());
+    ASSERT_TRUE(store.commitFiles({}).ok());
+    EXPECT_TRUE(snapshot(root.path()).empty());
+    EXPECT_FALSE(fs::exists(root / ".kavilo/backups"));
+}
+
+TEST(CommitFiles, BacksUpOnlyTextsThatExisted) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "A");
+    writeBytes(root / "thoughts/gone.md", "G");
+    WorkspaceStore store(root.path());
+
+    ASSERT_TRUE(store.commitFiles({change("thoughts/new.md", "N", std::nullopt)}).ok());
+    EXPECT_TRUE(backupFolders(root.path()).empty()) << "a batch of new files keeps no copies";
+
+    ASSERT_TRUE(
+        store
+            .commitFiles({change("thoughts/a.md", "A2", "A"), change("thoughts/gone.md", std::nullopt, "G"),
+                          change("journal/2024-01-01.md", "day", std::nullopt)})
+            .ok());
+    auto folders = backupFolders(root.path());
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string stamp = folders[0].filename().string();
+    EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_EQ(snapshot(folders[0]),
+              (std::map<std::string, std::string>{{"thoughts/a.md", "A"}, {"thoughts/gone.md", "G"}}));
+    EXPECT_EQ(workspaceFiles(root.path()),
+              (std::map<std::string, std::string>{
+                  {"journal/2024-01-01.md", "day"}, {"thoughts/a.md", "A2"}, {"thoughts/new.md", "N"}}));
+}
+
+TEST(CommitFiles, RecreatesAMissingParentFolder) {
+    TempDir root;
+    WorkspaceStore store(root.path());
+    ASSERT_TRUE(store.commitFiles({change("tasks/2024-02-29.json", "[]", std::nullopt)}).ok());
+    EXPECT_EQ(readBytes(root / "tasks/2024-02-29.json"), "[]");
+}
+
+// The third change of each batch fails in its apply step.
+struct ApplyFailure {
+    const char* name;
+    std::function<bool(ScriptedFileSystem&, const fs::path& root)> arrange;  // false: cannot run here
+    std::string message;
+};
+
+void PrintTo(const ApplyFailure& c, std::ostream* os) { *os << c.name; }
+
+class ThirdChangeFails : public testing::TestWithParam<ApplyFailure> {};
+
+TEST_P(ThirdChangeFails, UndoesTheFirstTwoAndKeepsTheBackups) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "A");
+    writeBytes(root / "journal/2024-01-01.md", "J");
+    ScriptedFileSystem fileSystem;
+    if (!GetParam().arrange(fileSystem, root.path())) GTEST_SKIP() << "chattr is not available here";
+    WorkspaceStore store(root.path(), fileSystem);
+
+    auto committed =
+        store.commitFiles({change("thoughts/a.md", "A2", "A"), change("thoughts/new.md", "N", std::nullopt),
+                           change("journal/2024-01-01.md", "J2", "J")});
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.error(), GetParam().message + kUndo);
+    EXPECT_EQ(workspaceFiles(root.path()),
+              (std::map<std::string, std::string>{{"journal/2024-01-01.md", "J"}, {"thoughts/a.md", "A"}}));
+    auto folders = backupFolders(root.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(snapshot(folders[0]),
+              (std::map<std::string, std::string>{{"journal/2024-01-01.md", "J"}, {"thoughts/a.md", "A"}}));
+    for (const auto& entry : fs::directory_iterator(root / "journal")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp")) << "temporary file left behind";
+    }
+    test::setImmutable(root / "journal", false);
+}
+
+bool inWorkspaceJournal(const fs::path& path) {
+    return path.parent_path().filename() == "journal" &&
+           path.parent_path().parent_path().filename() != "backups" &&
+           path.string().find("/backups/") == std::string::npos;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ThirdChangeFails,
+    testing::Values(ApplyFailure{"CreateTemporary",
+                                 [](ScriptedFileSystem& f, const fs::path&) {
+                                     f.failWhen = [](auto& op, auto& p) {
+                                         return op == "create" && inWorkspaceJournal(p);
+                                     };
+                                     return true;
+                                 },
+                                 "Cannot create temporary save file"},
+                    ApplyFailure{"Write",
+                                 [](ScriptedFileSystem& f, const fs::path&) {
+                                     f.failWhen = [](auto& op, auto& p) {
+                                         return op == "write" && inWorkspaceJournal(p);
+                                     };
+                                     return true;
+                                 },
+                                 "Could not save file. Check disk space."},
+                    ApplyFailure{"Flush",
+                                 [](ScriptedFileSystem& f, const fs::path&) {
+                                     f.failWhen = [](auto& op, auto& p) {
+                                         return op == "flush" && inWorkspaceJournal(p);
+                                     };
+                                     return true;
+                                 },
+                                 "Could not flush file to disk"},
+                    ApplyFailure{"Replace",
+                                 [](ScriptedFileSystem& f, const fs::path&) {
+                                     f.failWhen = [](auto& op, auto& p) {
+                                         return op == "replace" && inWorkspaceJournal(p);
+                                     };
+                                     return true;
+                                 },
+                                 "Could not replace file. Check write permissions."},
+                    ApplyFailure{"FolderFlushAfterRename",
+                                 [](ScriptedFileSystem& f, const fs::path&) {
+                                     f.failWhen = [](auto& op, auto& p) {
+                                         return op == "flush-folder" && p.filename() == "journal" &&
+                                                p.string().find("/backups/") == std::string::npos;
+                                     };
+                                     return true;
+                                 },
+                                 "Could not flush file to disk"},
+                    // No mock at all: the journal folder is made immutable, so the kernel refuses the write.
+                    ApplyFailure{"ImmutableFolder",
+                                 [](ScriptedFileSystem&, const fs::path& root) {
+                                     return test::setImmutable(root / "journal", true);
+                                 },
+                                 "Cannot create temporary save file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommitFiles, DeletingAFileThatIsAbsentFailsAtDeletion) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "A");
+    WorkspaceStore store(root.path());
+    auto committed = store.commitFiles(
+        {change("thoughts/a.md", "A2", "A"), change("thoughts/ghost.md", std::nullopt, std::nullopt)});
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.error(), std::string("Could not delete file") + kUndo);
+    EXPECT_EQ(readBytes(root / "thoughts/a.md"), "A");
+}
+
+TEST(WriteFileAtomically, TakesTheDurableStepsInOrder) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "old");
+    ScriptedFileSystem fileSystem;
+    WorkspaceStore store(root.path(), fileSystem);
+    ASSERT_TRUE(store.writeFileAtomically(root / "thoughts/a.md", "fifteen bytes!!").ok());
+    const std::vector<std::string> expected{
+        "create thoughts/.tmp", "write", "write", "write", "flush", "replace a.md", "close",
+        "flush-folder thoughts"};
+    EXPECT_EQ(fileSystem.calls, expected);
+    EXPECT_EQ(readBytes(root / "thoughts/a.md"), "fifteen bytes!!");
+}
+
+TEST(WriteFileAtomically, AFailedFlushFailsTheWriteOnceAndLeavesTheTarget) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "old");
+    ScriptedFileSystem fileSystem;
+    fileSystem.failWhen = [](auto& op, auto&) { return op == "flush"; };
+    WorkspaceStore store(root.path(), fileSystem);
+    auto written = store.writeFileAtomically(root / "thoughts/a.md", "new");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "Could not flush file to disk");
+    EXPECT_EQ(std::count(fileSystem.calls.begin(), fileSystem.calls.end(), "flush"), 1);
+    EXPECT_EQ(snapshot(root / "thoughts"), (std::map<std::string, std::string>{{"a.md", "old"}}));
+}
+
+TEST(WriteFileAtomically, DrawsANewNameWhenOneIsTaken) {
+    TempDir root;
+    ScriptedFileSystem fileSystem;
+    fileSystem.takenNames = 3;
+    WorkspaceStore store(root.path(), fileSystem);
+    ASSERT_TRUE(store.writeFileAtomically(root / "x/y.md", "text").ok());
+    EXPECT_EQ(std::count(fileSystem.calls.begin(), fileSystem.calls.end(), "create x/.tmp"), 4);
+    EXPECT_EQ(readBytes(root / "x/y.md"), "text");
+}
+
+TEST(WriteFileAtomically, RefusesAPathWithoutFolderAndHonoursOwnerOnly) {
+    TempDir root;
+    WorkspaceStore store(root.path());
+    EXPECT_EQ(store.writeFileAtomically("name-only", "x").error(), "Invalid file path");
+    ASSERT_TRUE(
+        store.writeFileAtomically(root / "secret.json", "s", FileSystem::Permissions::OwnerOnly).ok());
+    EXPECT_EQ(fs::status(root / "secret.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(WorkspaceLock, AnAbnormalEndBreaksItForGood) {
+    TempDir root;
+    WorkspaceStore store(root.path());
+    auto crashed = store.withLock<Unit>([]() -> Status { throw std::runtime_error("boom"); });
+    EXPECT_EQ(crashed.error(), "Workspace is busy");
+    EXPECT_EQ(store.readWorkspace().error(), "Workspace is busy");
+    EXPECT_EQ(store.commitFiles({}).error(), "Workspace is busy");
+}
+
+}  // namespace
+}  // namespace kavilo
