@@ -5,7 +5,7 @@ import { blockLabel, blockNodeKey, buildThoughtGraph, type ThoughtGraph } from '
 const STAMP = '2025-03-01T09:30:00.000Z';
 const uuid = (n: number) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
 
-interface ThoughtSpec {
+interface ThoughtFields {
   title?: string;
   tags?: string[];
   links?: number[];
@@ -13,16 +13,16 @@ interface ThoughtSpec {
 }
 
 /** Thought number `n`; links name other thoughts by number, blocks are given by their text. */
-function thought(n: number, spec: ThoughtSpec = {}): Thought {
+function thought(n: number, fields: ThoughtFields = {}): Thought {
   return {
     id: uuid(n),
-    title: spec.title ?? `Thought ${n}`,
+    title: fields.title ?? `Thought ${n}`,
     createdAt: STAMP,
     updatedAt: STAMP,
     parentId: null,
-    tags: spec.tags ?? [],
-    links: (spec.links ?? []).map(uuid),
-    blocks: (spec.blocks ?? []).map((content, j) => ({
+    tags: fields.tags ?? [],
+    links: (fields.links ?? []).map(uuid),
+    blocks: (fields.blocks ?? []).map((content, j) => ({
       id: uuid(100_000 + n * 100 + j),
       content,
       createdAt: STAMP,
@@ -31,8 +31,8 @@ function thought(n: number, spec: ThoughtSpec = {}): Thought {
   };
 }
 
-const many = (count: number, spec: (i: number) => ThoughtSpec = () => ({})) =>
-  Array.from({ length: count }, (_, i) => thought(i, spec(i)));
+const many = (count: number, fieldsOf: (i: number) => ThoughtFields = () => ({})) =>
+  Array.from({ length: count }, (_, i) => thought(i, fieldsOf(i)));
 
 function edgesOf(graph: ThoughtGraph): [string, string, string][] {
   return graph.mapEdges((_edge, attributes, source, target) => [source, target, attributes.kind]);

@@ -1,14 +1,15 @@
 import { UndirectedGraph } from 'graphology';
 import { describe, expect, it, vi } from 'vitest';
 import { defaultGraphPhysics } from '../model/records';
-import type { GraphPhysics } from '../model/records';
+import { newThought, type GraphPhysics } from '../model/records';
+import { buildThoughtGraph } from './buildThoughtGraph';
 import { GraphSimulation, type PositionedNodeAttributes } from './simulation';
 import { decayFactor, fadeScale } from './simulationStep';
 
-type NodeSpec = [key: string, x: number, y: number];
-type EdgeSpec = [source: string, target: string, kind?: string];
+type NodeRow = [key: string, x: number, y: number];
+type EdgeRow = [source: string, target: string, kind?: string];
 
-function makeGraph(nodes: NodeSpec[], edges: EdgeSpec[] = []) {
+function makeGraph(nodes: NodeRow[], edges: EdgeRow[] = []) {
   const graph = new UndirectedGraph<PositionedNodeAttributes>({ allowSelfLoops: true });
   for (const [key, x, y] of nodes) graph.addNode(key, { x, y });
   for (const [source, target, kind = 'link'] of edges) graph.addEdge(source, target, { kind });
@@ -62,6 +63,20 @@ describe('GraphSimulation', () => {
     expect(sim.active).toBe(false);
     expect(sim.step(1 / 60)).toBe(false);
     expect(positions(graph)).toEqual(before);
+  });
+
+  it('drives a built thought graph, one body per node in node order', () => {
+    const first = newThought('First');
+    const second = newThought('Second');
+    const graph = buildThoughtGraph([first, { ...second, links: [first.id] }]);
+    const sim = new GraphSimulation(graph);
+    expect(sim.keys).toEqual(graph.nodes());
+    expect(sim.springCount).toBe(1);
+    sim.grab(first.id);
+    sim.move(5, 5);
+    sim.step(0.05);
+    expect(graph.getNodeAttributes(first.id)).toMatchObject(sim.position(first.id)!);
+    expect(graph.getNodeAttribute(first.id, 'label')).toBe('First');
   });
 
   it('counts springs and degrees without self-loops', () => {
