@@ -18,13 +18,14 @@ export default tseslint.config(
     },
   },
   {
-    // Pure logic stays free of React and the DOM-bound view layers, so it runs in Node tests.
+    // Pure logic stays free of React and the view layers, so it runs in Node tests. The translation
+    // dictionary is pure data and may be used from the model (default titles).
     files: ['ui/model/**/*.ts', 'ui/host/**/*.ts'],
     ignores: ['**/*.test.ts'],
     rules: {
       'no-restricted-imports': [
         'error',
-        { patterns: [{ group: ['react', 'react-dom', 'react/*', '../shell/*', '../graph/*', '../builder/*', '../planner/*'], message: 'ui/model holds pure logic: views import it, never the other way.' }] },
+        { patterns: [{ group: ['react', 'react-dom', 'react/*', '../shell/*', '!../shell/i18n', '../graph/*', '../builder/*', '../planner/*'], message: 'ui/model holds pure logic: views import it, never the other way.' }] },
       ],
     },
   },

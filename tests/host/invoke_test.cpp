@@ -84,5 +84,32 @@ TEST(InvokeMode, FailsWhenTheWorkspaceCannotBeCreated) {
     EXPECT_NE(result.err.find("Cannot create"), std::string::npos) << result.err;
 }
 
+TEST(StartUp, EndsWithAFailureStatusAndSaysWhy) {
+    TempDir base;
+    writeBytes(base / "blocker", "a file where the workspace should be");
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"no display",
+         {{"DISPLAY", ":987"}, {"KAVILO_WORKSPACE", (base / "ws").string()}},
+         "Cannot start Kavilo Voriruza: cannot open the display"},
+        {"workspace cannot be created",
+         {{"KAVILO_WORKSPACE", (base / "blocker").string()}},
+         "Cannot start Kavilo Voriruza: Cannot create " + (base / "blocker/thoughts").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == std::string("workspace cannot be created") && std::getenv("DISPLAY") == nullptr) {
+            continue;  // needs a display to get past the window shell
+        }
+        auto result = test::runBinary({}, c.environment);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+    }
+}
+
 }  // namespace
 }  // namespace kavilo

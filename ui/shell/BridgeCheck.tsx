@@ -9,12 +9,17 @@ type State =
 
 // Temporary start screen: shows that the page reaches the host through the bridge.
 export function BridgeCheck() {
-  const [state, setState] = useState<State>(() => (isDesktopHost() ? { kind: 'loading' } : { kind: 'browser' }));
+  const [state, setState] = useState<State>(() =>
+    isDesktopHost() ? { kind: 'loading' } : { kind: 'browser' },
+  );
 
   useEffect(() => {
     if (!isDesktopHost()) return;
     let live = true;
-    Promise.all([invokeHost<string>('workspace_location'), invokeHost<Record<string, string>>('read_workspace')])
+    Promise.all([
+      invokeHost<string>('workspace_location'),
+      invokeHost<Record<string, string>>('read_workspace'),
+    ])
       .then(([location, files]) => {
         if (live) setState({ kind: 'ready', location, files: Object.keys(files).length });
       })

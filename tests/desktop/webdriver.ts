@@ -1,0 +1,170 @@
+// A small W3C WebDriver client for driving the real desktop app through WebKitWebDriver.
+// The app is started by the driver (with --automation, which lets WebKit hand its main view to
+// the session); each harness owns one driver process and one session.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { dirname, resolve } from 'node:path';
+
+export const appBinary = resolve(import.meta.dirname, '../../build/kavilo');
+export const artifactsDir = resolve(import.meta.dirname, '../../artifacts');
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+async function freePort(): Promise<number> {
+  return new Promise((done, failed) => {
+    const server = createServer();
+    server.once('error', failed);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => done(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+export interface DesktopOptions {
+  workspace: string;
+  env?: Record<string, string>;
+}
+
+export class DesktopApp {
+  private constructor(
+    private readonly driver: ChildProcess,
+    private readonly base: string,
+    private readonly sessionId: string,
+  ) {}
+
+  static async start(options: DesktopOptions): Promise<DesktopApp> {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      env: { ...process.env, ...options.env, KAVILO_WORKSPACE: options.workspace },
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    const base = `http://127.0.0.1:${port}`;
+    for (let attempt = 0; ; attempt++) {
+      try {
+        await fetch(`${base}/status`, { signal: AbortSignal.timeout(1000) });
+        break;
+      } catch (error) {
+        if (attempt > 50) {
+          driver.kill();
+          throw error;
+        }
+        await sleep(100);
+      }
+    }
+    const capabilities = {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation'] } },
+      },
+    };
+    try {
+      // Without --automation the driver waits forever, so the request gets its own deadline.
+      const answer = await call(base, 'POST', '/session', capabilities, 30_000);
+      return new DesktopApp(driver, base, (answer as { sessionId: string }).sessionId);
+    } catch (error) {
+      driver.kill();
+      throw error;
+    }
+  }
+
+  private command(method: string, path: string, body?: unknown): Promise<unknown> {
+    return call(this.base, method, `/session/${this.sessionId}${path}`, body);
+  }
+
+  /** Runs a script in the page (an async function body; resolve with `arguments[0]`-style callback is not needed). */
+  async execute<T>(script: string, ...args: unknown[]): Promise<T> {
+    return (await this.command('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+        Promise.resolve((async (...a) => { ${script} })(...Array.from(arguments).slice(0, -1)))
+          .then((v) => done({ ok: v }), (e) => done({ error: String(e && e.message || e) }));`,
+      args,
+    }).then((r) => {
+      const result = r as { ok?: T; error?: string };
+      if (result.error !== undefined) throw new Error(result.error);
+      return result.ok as T;
+    })) as T;
+  }
+
+  async find(selector: string): Promise<string> {
+    const found = (await this.command('POST', '/element', {
+      using: 'css selector',
+      value: selector,
+    })) as Record<string, string>;
+    return found[ELEMENT] ?? '';
+  }
+
+  async text(selector: string): Promise<string> {
+    return (await this.command('GET', `/element/${await this.find(selector)}/text`)) as string;
+  }
+
+  async click(selector: string): Promise<void> {
+    await this.command('POST', `/element/${await this.find(selector)}/click`, {});
+  }
+
+  async type(selector: string, text: string): Promise<void> {
+    await this.command('POST', `/element/${await this.find(selector)}/value`, { text });
+  }
+
+  /** Waits until `selector` matches an element whose text satisfies `accept`. */
+  async waitForText(
+    selector: string,
+    accept: (text: string) => boolean,
+    timeoutMs = 20_000,
+  ): Promise<string> {
+    const deadline = Date.now() + timeoutMs;
+    let last = '';
+    while (Date.now() < deadline) {
+      try {
+        last = await this.text(selector);
+        if (accept(last)) return last;
+      } catch {
+        // not there yet
+      }
+      await sleep(100);
+    }
+    throw new Error(`Timed out waiting for ${selector}; last text: ${JSON.stringify(last)}`);
+  }
+
+  /** Saves a viewport screenshot (WebGL included) under artifacts/ and returns its path. */
+  async screenshot(name: string): Promise<string> {
+    const data = (await this.command('GET', '/screenshot')) as string;
+    const file = resolve(artifactsDir, `${name}.png`);
+    mkdirSync(dirname(file), { recursive: true });
+    writeFileSync(file, Buffer.from(data, 'base64'));
+    return file;
+  }
+
+  async stop(): Promise<void> {
+    try {
+      await call(this.base, 'DELETE', `/session/${this.sessionId}`, undefined, 10_000);
+    } finally {
+      this.driver.kill();
+      // WebKit's helper processes outlive the app for a moment.
+      await sleep(500);
+    }
+  }
+}
+
+async function call(
+  base: string,
+  method: string,
+  path: string,
+  body?: unknown,
+  timeoutMs = 30_000,
+): Promise<unknown> {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const payload = (await response.json()) as { value: unknown };
+  if (!response.ok) {
+    const error = payload.value as { error?: string; message?: string };
+    throw new Error(`WebDriver ${method} ${path}: ${error.error ?? response.status} ${error.message ?? ''}`);
+  }
+  return payload.value;
+}
