@@ -51,27 +51,15 @@ function median(values: number[]): number {
   return sorted[Math.floor(sorted.length / 2)]!;
 }
 
-/** Median milliseconds of `runs` calls after `warmup` unmeasured ones. */
-function time(action: () => void, runs: number, warmup = 3): number {
-  for (let i = 0; i < warmup; i++) action();
-  const samples: number[] = [];
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    action();
-    samples.push(performance.now() - start);
-  }
-  return median(samples);
-}
-
-function ourSubStep(graph: GeneratedGraph, runs: number): number {
+function ourSubStep(graph: GeneratedGraph): () => void {
   const kind: SpringKind[] = graph.a.map(() => 'link');
   const state = createSimulationState(graph.x, graph.y, { a: graph.a, b: graph.b, kind });
   const scratch = createScratch(state.count);
   state.active = true;
-  return time(() => subStep(state, scratch), runs);
+  return () => subStep(state, scratch);
 }
 
-function d3Tick(graph: GeneratedGraph, runs: number): number {
+function d3Tick(graph: GeneratedGraph): () => void {
   const nodes: SimulationNodeDatum[] = Array.from(graph.x, (x, i) => ({ x, y: graph.y[i]! }));
   const links = graph.a.map((source, e) => ({ source, target: graph.b[e]! }));
   const simulation = forceSimulation(nodes)
@@ -80,7 +68,29 @@ function d3Tick(graph: GeneratedGraph, runs: number): number {
     .force('x', forceX())
     .force('y', forceY())
     .stop();
-  return time(() => simulation.tick(), runs);
+  return () => simulation.tick();
+}
+
+interface Timing {
+  median: number;
+  best: number;
+}
+
+/**
+ * Median and best milliseconds of each action, run in alternation so that all see the same load.
+ * On a shared machine other work only ever adds time, so the best run is the steadier figure.
+ */
+function timeAlternating(actions: (() => void)[], runs: number, warmup = 3): Timing[] {
+  for (let i = 0; i < warmup; i++) for (const action of actions) action();
+  const samples = actions.map((): number[] => []);
+  for (let i = 0; i < runs; i++) {
+    actions.forEach((action, k) => {
+      const start = performance.now();
+      action();
+      samples[k]!.push(performance.now() - start);
+    });
+  }
+  return samples.map((values) => ({ median: median(values), best: Math.min(...values) }));
 }
 
 const ID_PREFIX = '00000000-0000-4000-8000-';
@@ -110,35 +120,35 @@ function generateThoughts(count: number): Thought[] {
   });
 }
 
-const fmt = (ms: number) => `${ms.toFixed(2).padStart(8)} ms`;
+const fmt = (ms: number) => ms.toFixed(2).padStart(8);
+const both = (t: Timing) => `${fmt(t.median)} ${fmt(t.best)}`;
 
 export async function run(): Promise<void> {
-  console.log('physics step (median), ~2 edges per node');
-  console.log('   nodes   our sub-step   d3-force tick   ours / d3');
+  console.log('physics: one sub-step of ours, one d3-force tick; ~2 edges per node; ms, median and best');
+  console.log('   nodes        our sub-step       d3-force tick   ours/d3 (median, best)');
   for (const [count, runs] of [
     [1000, 40],
     [5000, 15],
     [20000, 5],
   ] as const) {
     const graph = generateGraph(count);
-    const ours = ourSubStep(graph, runs);
-    const theirs = d3Tick(graph, runs);
-    console.log(
-      `${String(count).padStart(8)}   ${fmt(ours)}    ${fmt(theirs)}     ${(ours / theirs).toFixed(2)}`,
-    );
+    const [ours, theirs] = timeAlternating([ourSubStep(graph), d3Tick(graph)], runs) as [Timing, Timing];
+    const ratios = `${(ours.median / theirs.median).toFixed(2)}, ${(ours.best / theirs.best).toFixed(2)}`;
+    console.log(`${String(count).padStart(8)}  ${both(ours)}   ${both(theirs)}   ${ratios}`);
   }
 
-  console.log('buildThoughtGraph (median)');
+  console.log('buildThoughtGraph, ms, median and best');
   for (const [count, runs, withBlocks] of [
     [350, 10, false],
     [5000, 3, false],
     [5000, 3, true],
   ] as const) {
     const thoughts = generateThoughts(count);
-    const ms = time(() => buildThoughtGraph(thoughts, withBlocks, true), runs, 1);
+    const [timing] = timeAlternating([() => buildThoughtGraph(thoughts, withBlocks, true)], runs, 1) as [
+      Timing,
+    ];
     const shown = buildThoughtGraph(thoughts, withBlocks, true);
-    console.log(
-      `${String(count).padStart(8)} thoughts${withBlocks ? ' + blocks' : '         '}  ${fmt(ms)}  (${shown.order} nodes, ${shown.size} edges)`,
-    );
+    const what = `${count} thoughts${withBlocks ? ' with blocks' : ''}`.padEnd(26);
+    console.log(`${what}${both(timing)}   (${shown.order} nodes, ${shown.size} edges)`);
   }
 }

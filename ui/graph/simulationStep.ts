@@ -12,6 +12,7 @@ import {
 
 /** Barnes–Hut opening criterion: a cell is used whole when side / distance is below this. */
 export const OPENING_CRITERION = 0.65;
+const OPENING_CRITERION_SQUARED = OPENING_CRITERION * OPENING_CRITERION;
 export const MAX_SPEED = 80;
 /** Below this speed (units per second) a body counts as still. */
 export const REST_SPEED = 0.015;
@@ -73,7 +74,10 @@ export function accumulateRepulsion(
     cellChildCount,
     order,
   } = tree;
-  for (let b = 0; b < count; b++) {
+  // Bodies are taken in tree order: neighbours in space walk the same cells one after another, which
+  // keeps those cells in cache. Each body's sum is its own, so the order changes no result.
+  for (let slot = 0; slot < count; slot++) {
+    const b = order[slot]!;
     const bx = xs[b]!;
     const by = ys[b]!;
     let forceX = 0;
@@ -115,8 +119,9 @@ export function accumulateRepulsion(
         const dx = bx - cellCx[cell]!;
         const dy = by - cellCy[cell]!;
         const r2 = dx * dx + dy * dy;
-        const r = Math.sqrt(r2);
-        if (size / Math.max(r, 0.001) < OPENING_CRITERION) {
+        // size / max(r, 0.001) < criterion, squared: a cell that is opened costs no square root.
+        if (size * size < OPENING_CRITERION_SQUARED * Math.max(r2, 0.000001)) {
+          const r = Math.sqrt(r2);
           const mass = cellMass[cell]!;
           if (r >= COINCIDE_DISTANCE) {
             const f = (far * mass) / ((r2 + 0.4) * r);
