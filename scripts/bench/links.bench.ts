@@ -89,28 +89,41 @@ export async function run(): Promise<void> {
   const blocks = thoughts.reduce((sum, t) => sum + t.blocks.length, 0);
   console.log(`workspace: ${thoughts.length} thoughts, ${blocks} blocks`);
 
-  // The definition is cubic for all thoughts at once, so time a few thoughts and scale up.
-  const sample = [0, 1];
-  const naiveOne = median(sample.map((n) => time(() => backlinks(thoughts[n]!, thoughts))));
+  // The definition is cubic for all thoughts at once, so time one thought and scale up.
+  const naiveOne = time(() => backlinks(thoughts[0]!, thoughts));
   console.log(
-    `backlinks, plain definition: ${ms(naiveOne)} per thought, ~${((naiveOne * THOUGHTS) / 1000 / 60) | 0} min for every thought (extrapolated)`,
+    `backlinks, plain definition: ${ms(naiveOne)} for one thought, ` +
+      `~${Math.round((naiveOne * THOUGHTS) / 60_000)} min for every thought (extrapolated)`,
   );
 
   const allBacklinks = (list: readonly Thought[]) => {
     const index = createLinkIndex(list);
     for (const thought of list) index.backlinks(thought);
   };
+  // Best and median of several runs: the best shows the cost without other work on the machine.
+  const runs = (task: () => void) => {
+    const times = Array.from({ length: 9 }, () => time(task));
+    return `best ${ms(Math.min(...times))}, median ${ms(median(times))}`;
+  };
   console.log(
-    `backlinks of every thought, index (first build, links not yet read): ${ms(time(() => allBacklinks(thoughts)))}`,
+    `backlinks of every thought, index, first build (links not yet read): ${ms(time(() => allBacklinks(thoughts)))}`,
   );
-  const warm = median(Array.from({ length: 7 }, () => time(() => allBacklinks(thoughts))));
-  console.log(`backlinks of every thought, index (rebuilt, blocks unchanged): ${ms(warm)} (target 50 ms)`);
-  const edited = thoughts.map((t, n) =>
-    n === 42
-      ? { ...t, blocks: t.blocks.map((b) => ({ ...b, content: `${b.content} [[Thought 7 lantern]]` })) }
-      : t,
+  console.log(
+    `backlinks of every thought, index, rebuilt with blocks unchanged: ${runs(() => allBacklinks(thoughts))} (target 50 ms)`,
   );
-  console.log(`backlinks of every thought, index (after one edit): ${ms(time(() => allBacklinks(edited)))}`);
+  // Each run edits a different thought, as typing does: only that thought is read afresh.
+  let editRun = 0;
+  const afterEdit = () => {
+    const n = 1000 + editRun++;
+    const edited = [...thoughts];
+    const source = thoughts[n]!;
+    edited[n] = {
+      ...source,
+      blocks: source.blocks.map((b) => ({ ...b, content: `${b.content} [[Thought 7 lantern]]` })),
+    };
+    allBacklinks(edited);
+  };
+  console.log(`backlinks of every thought, index, after editing one thought: ${runs(afterEdit)}`);
 
   const queries = [
     'lantern',
@@ -128,6 +141,6 @@ export async function run(): Promise<void> {
     median(Array.from({ length: 5 }, () => time(() => searchThoughts(thoughts, query)))),
   );
   console.log(
-    `search per query: median ${ms(median(perQuery))}, worst ${ms(Math.max(...perQuery))} (target 16 ms)`,
+    `search per query (median of 5 runs each): median ${ms(median(perQuery))}, slowest query ${ms(Math.max(...perQuery))} (target 16 ms)`,
   );
 }

@@ -118,36 +118,53 @@ export function blockWikiLinks(block: Block): readonly string[] {
   return cachedLinks(block).titles;
 }
 
-/** The distinct comparison forms of a block's wiki-link titles, remembered per block. Do not modify. */
-export function blockLinkForms(block: Block): readonly string[] {
-  return cachedLinks(block).forms;
+interface ThoughtLinks {
+  title: string;
+  contents: string[];
+  /** The comparison form of the title. */
+  form: string;
+  /** The distinct comparison forms of its wiki-link titles, in order of first appearance. */
+  linkForms: readonly string[];
+}
+
+// One entry per thought, so resolving a whole list costs one lookup per thought. Title and block
+// texts are compared on every hit (cheap: they are normally the very same strings).
+const linksByThought = new WeakMap<Thought, ThoughtLinks>();
+
+function isCurrent(cached: ThoughtLinks, thought: Thought): boolean {
+  if (cached.title !== thought.title || cached.contents.length !== thought.blocks.length) return false;
+  for (let i = 0; i < thought.blocks.length; i += 1) {
+    if (cached.contents[i] !== thought.blocks[i]!.content) return false;
+  }
+  return true;
+}
+
+function thoughtLinks(thought: Thought): ThoughtLinks {
+  const cached = linksByThought.get(thought);
+  if (cached && isCurrent(cached, thought)) return cached;
+  const forms = new Set<string>();
+  for (const block of thought.blocks) for (const form of cachedLinks(block).forms) forms.add(form);
+  const fresh: ThoughtLinks = {
+    title: thought.title,
+    contents: thought.blocks.map((block) => block.content),
+    form: normalizeTitle(thought.title),
+    linkForms: [...forms],
+  };
+  linksByThought.set(thought, fresh);
+  return fresh;
 }
 
 /**
  * The distinct comparison forms of a thought's wiki-link titles, in order of first appearance
- * across its blocks: what its wiki links resolve by.
+ * across its blocks: what its wiki links resolve by. Remembered per thought; do not modify.
  */
-export function thoughtLinkForms(thought: Thought): string[] {
-  if (thought.blocks.length === 1) return [...cachedLinks(thought.blocks[0]!).forms];
-  const forms = new Set<string>();
-  for (const block of thought.blocks) for (const form of cachedLinks(block).forms) forms.add(form);
-  return [...forms];
+export function thoughtLinkForms(thought: Thought): readonly string[] {
+  return thoughtLinks(thought).linkForms;
 }
-
-interface CachedTitle {
-  title: string;
-  form: string;
-}
-
-const formByThought = new WeakMap<Thought, CachedTitle>();
 
 /** `normalizeTitle` of a thought's title, remembered per thought. */
 export function titleForm(thought: Thought): string {
-  const cached = formByThought.get(thought);
-  if (cached && cached.title === thought.title) return cached.form;
-  const form = normalizeTitle(thought.title);
-  formByThought.set(thought, { title: thought.title, form });
-  return form;
+  return thoughtLinks(thought).form;
 }
 
 /**

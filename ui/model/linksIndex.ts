@@ -2,7 +2,7 @@
 // rescanning the list for every wiki link. Its answers are exactly those of the plain functions in
 // links.ts; it exists because backlinks of every thought are otherwise quadratic in the list size.
 // Build a new index whenever the list changes: it does not follow later changes.
-import { blockLinkForms, titleForm } from './links';
+import { thoughtLinkForms, titleForm } from './links';
 import type { Thought } from './records';
 
 export interface LinkIndex {
@@ -14,6 +14,20 @@ export interface LinkIndex {
 
 const NO_IDS: readonly string[] = Object.freeze([]);
 const NO_THOUGHTS: readonly Thought[] = Object.freeze([]);
+
+/** The ids once each, in order of first appearance, without `own`. */
+function distinctWithout(ids: string[], own: string): readonly string[] {
+  if (ids.length === 0) return NO_IDS;
+  // Most thoughts link to a handful of others, where scanning a short list beats building a set.
+  if (ids.length > 24) {
+    const set = new Set(ids);
+    set.delete(own);
+    return [...set];
+  }
+  const result: string[] = [];
+  for (const id of ids) if (id !== own && !result.includes(id)) result.push(id);
+  return result;
+}
 
 export function createLinkIndex(thoughts: readonly Thought[]): LinkIndex {
   const present = new Set<string>();
@@ -32,25 +46,13 @@ export function createLinkIndex(thoughts: readonly Thought[]): LinkIndex {
   function linkedIds(thought: Thought): readonly string[] {
     const cached = linkedByThought.get(thought);
     if (cached) return cached;
-    // Most thoughts link to a handful of others, where a plain list beats a set.
-    const result: string[] = [];
-    let seen: Set<string> | null = null;
-    const add = (id: string) => {
-      if (id === thought.id) return;
-      if (seen) {
-        if (seen.has(id)) return;
-        seen.add(id);
-      } else {
-        if (result.includes(id)) return;
-        if (result.length === 16) seen = new Set(result).add(id);
-      }
-      result.push(id);
-    };
-    for (const id of thought.links) if (present.has(id)) add(id);
-    for (const block of thought.blocks) {
-      for (const form of blockLinkForms(block)) for (const id of idsByTitle.get(form) ?? NO_IDS) add(id);
+    const candidates: string[] = [];
+    for (const id of thought.links) if (present.has(id)) candidates.push(id);
+    for (const form of thoughtLinkForms(thought)) {
+      const ids = idsByTitle.get(form);
+      if (ids) for (const id of ids) candidates.push(id);
     }
-    const ids = result.length === 0 ? NO_IDS : result;
+    const ids = distinctWithout(candidates, thought.id);
     linkedByThought.set(thought, ids);
     return ids;
   }
