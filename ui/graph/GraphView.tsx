@@ -1,0 +1,4 @@
+// Main view `graph`.
+export function GraphView() {
+  return <div data-testid="graph-view" />;
+}
