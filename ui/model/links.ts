@@ -4,20 +4,14 @@
 // new values. Nothing stores resolved links, so a link to a title that does not exist yet starts
 // to work as soon as a thought of that title appears.
 import { DEFAULT_THOUGHT_TITLE, nowTimestamp } from './records';
-import type { Block, Language, Thought } from './records';
+import type { Block, Thought } from './records';
 
 export const THOUGHT_NO_LONGER_EXISTS = 'Thought no longer exists';
 export const TITLE_ALREADY_EXISTS = 'A Thought with that title already exists';
 export const LINKED_TITLE_LENGTH = 'Linked titles must contain 1–200 characters.';
 
-/** The default title of a new thought in each workspace language. */
-export const UNTITLED_TITLES: Readonly<Record<Language, string>> = Object.freeze({
-  en: DEFAULT_THOUGHT_TITLE,
-  ru: 'Без названия',
-});
-
-/** Any number of thoughts may carry the default title, in either language. */
-const TITLES_EXEMPT_FROM_UNIQUENESS: ReadonlySet<string> = new Set(Object.values(UNTITLED_TITLES));
+/** Any number of thoughts may carry the default title, in either language, exactly as typed. */
+const TITLES_EXEMPT_FROM_UNIQUENESS: ReadonlySet<string> = new Set([DEFAULT_THOUGHT_TITLE, 'Без названия']);
 
 const LINKED_TITLE_MAX = 200;
 

@@ -1,7 +1,8 @@
 // Operations on whole thoughts: list, read, search, create, rename and delete.
 import { z } from 'zod';
-import { assertTitleAvailable, renameThought, UNTITLED_TITLES } from '../links';
-import { newThought } from '../records';
+import { translate } from '../../shell/i18n/translate';
+import { assertTitleAvailable, renameThought } from '../links';
+import { DEFAULT_THOUGHT_TITLE, newThought } from '../records';
 import type { Thought } from '../records';
 import { searchThoughts } from '../search';
 import { defineOperation, findThought, identifierArg, ok, titleArg } from './types';
@@ -36,7 +37,7 @@ const createThought = defineOperation({
   name: 'create_thought',
   args: z.strictObject({ title: titleArg.optional() }),
   apply: (snapshot, { title }, { now }) => {
-    const chosen = title ?? UNTITLED_TITLES[snapshot.workspace.language];
+    const chosen = title ?? translate(DEFAULT_THOUGHT_TITLE, snapshot.workspace.language);
     assertTitleAvailable(snapshot.thoughts, chosen);
     const thought = { ...newThought(chosen), createdAt: now, updatedAt: now };
     return {
