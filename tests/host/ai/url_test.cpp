@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -221,7 +223,8 @@ const std::vector<std::string> kTrickyInputs = {
 };
 
 std::string runReference(const json& inputs) {
-    auto corpus = std::filesystem::temp_directory_path() / "kavilo_url_corpus.json";
+    auto corpus = std::filesystem::temp_directory_path() /
+                  ("kavilo_url_corpus_" + std::to_string(::getpid()) + ".json");
     std::ofstream(corpus, std::ios::binary) << inputs.dump();
     std::string command = std::string("node '") + KAVILO_SOURCE_DIR +
                           "/tests/host/ai/whatwg_url_reference.cjs' '" + KAVILO_SOURCE_DIR + "' < '" +
