@@ -19,7 +19,12 @@ const Json& member(const Json& args, const char* name) {
 }
 
 Command background(std::string name, std::vector<ArgSpec> args, CommandHandler handler) {
-    return Command{std::move(name), std::move(args), RunsOn::Background, std::move(handler)};
+    Command command;
+    command.name = std::move(name);
+    command.args = std::move(args);
+    command.runsOn = RunsOn::Background;
+    command.handler = std::move(handler);
+    return command;
 }
 
 }  // namespace
