@@ -1,0 +1,269 @@
+import { describe, expect, it } from 'vitest';
+import { block, id, thought } from '../operations/testSupport';
+import { defaultWorkspaceSettings } from '../records';
+import type { Thought, WorkspaceSettings } from '../records';
+import { MemoryFileBackend } from '../storage/memoryFileBackend';
+import { serializeThought } from '../thoughtFile';
+import { indentedJson } from './jsonText';
+import {
+  BUILDER_INVALID,
+  DUPLICATE_THOUGHT_IDS,
+  LAYOUT_INVALID,
+  SAVING_PAUSED,
+  WorkspacePersistence,
+  unreadableFileWarning,
+} from './workspacePersistence';
+
+const CORRUPT = '---\nid: [unclosed\n---\n\nhand-written notes\r\n';
+
+async function opened(files: Record<string, string> = {}) {
+  const backend = new MemoryFileBackend(files);
+  const persistence = new WorkspacePersistence(backend);
+  const loaded = await persistence.load();
+  return { backend, persistence, ...loaded };
+}
+
+/** A workspace already saved once, so that its .kavilo files exist. */
+async function savedWorkspace(thoughts: Thought[], extra: Record<string, string> = {}) {
+  const first = await opened(extra);
+  await first.persistence.save({ thoughts: [...first.thoughts, ...thoughts], workspace: first.workspace });
+  return opened(first.backend.snapshot());
+}
+
+const lastBatch = (backend: MemoryFileBackend) => backend.batches.at(-1);
+const pathsOf = (backend: MemoryFileBackend) => lastBatch(backend)?.map((change) => change.path);
+
+describe('WorkspacePersistence.save', () => {
+  it('creates the four .kavilo files in an empty workspace, then sends an empty batch for the same state', async () => {
+    const { backend, persistence, thoughts, workspace } = await opened();
+    await persistence.save({ thoughts, workspace });
+    expect(lastBatch(backend)).toEqual([
+      { path: '.kavilo/layout.json', content: expect.any(String), expected: null },
+      { path: '.kavilo/builder.json', content: '[]', expected: null },
+      {
+        path: '.kavilo/workspace.json',
+        content: '{\n  "version": 1,\n  "name": "KaviloWorkspace"\n}',
+        expected: null,
+      },
+      {
+        path: '.kavilo/settings.json',
+        content: expect.stringMatching(/^\{\n {2}"version": 1,\n {2}"aiTransport": "/),
+        expected: null,
+      },
+    ]);
+    const layout = backend.files.get('.kavilo/layout.json')!;
+    expect(JSON.parse(layout)).not.toHaveProperty('builderMessages');
+    expect(layout).toBe(indentedJson(JSON.parse(layout)));
+
+    await persistence.save({ thoughts, workspace: defaultWorkspaceSettings() });
+    expect(backend.batches).toHaveLength(2);
+    expect(lastBatch(backend)).toEqual([]);
+  });
+
+  it('writes a new thought to thoughts/<id>.md and keeps a loaded thought in the file it came from', async () => {
+    const kept = thought(1, 'Kept');
+    const { backend, persistence, thoughts, workspace } = await savedWorkspace([], {
+      'thoughts/My notes.md': serializeThought(kept),
+    });
+    const edited = { ...thoughts[0]!, title: 'Kept and edited' };
+    const added = thought(2, 'Added');
+    await persistence.save({ thoughts: [edited, added], workspace });
+    expect(lastBatch(backend)).toEqual([
+      { path: 'thoughts/My notes.md', content: serializeThought(edited), expected: serializeThought(kept) },
+      { path: `thoughts/${id(2)}.md`, content: serializeThought(added), expected: null },
+    ]);
+    expect(persistence.paths.get(id(2))).toBe(`thoughts/${id(2)}.md`);
+
+    await persistence.save({ thoughts: [{ ...edited, title: 'Again' }, added], workspace });
+    expect(pathsOf(backend)).toEqual(['thoughts/My notes.md']);
+  });
+
+  it('deletes a removed thought with one change expecting the text last read', async () => {
+    const { backend, persistence, thoughts, workspace } = await savedWorkspace([
+      thought(1, 'One'),
+      thought(2, 'Two'),
+    ]);
+    const before = backend.files.get(`thoughts/${id(1)}.md`);
+    await persistence.save({ thoughts: thoughts.slice(1), workspace });
+    expect(lastBatch(backend)).toEqual([{ path: `thoughts/${id(1)}.md`, content: null, expected: before }]);
+    expect(backend.files.has(`thoughts/${id(1)}.md`)).toBe(false);
+  });
+
+  it('passes journal and tasks files through untouched', async () => {
+    const { backend, persistence, workspace } = await savedWorkspace([], {
+      'journal/2025-03-01.md': 'a day',
+      'tasks/2025-03-01.json': '{}',
+    });
+    backend.files.set('journal/2025-03-01.md', 'typed later by the journal');
+    await persistence.save({ thoughts: [thought(1, 'New')], workspace });
+    expect(pathsOf(backend)).toEqual([`thoughts/${id(1)}.md`]);
+  });
+
+  it('rewrites a file saved by another editor with CR LF endings once, in its own form', async () => {
+    const text = serializeThought(thought(1, 'Windows', { blocks: [block(2, 'line one\nline two')] }));
+    const base = await savedWorkspace([]);
+    base.backend.files.set(`thoughts/${id(1)}.md`, text.replaceAll('\n', '\r\n'));
+    const { backend, persistence, thoughts, workspace } = await opened(base.backend.snapshot());
+    await persistence.save({ thoughts, workspace });
+    expect(lastBatch(backend)).toEqual([
+      { path: `thoughts/${id(1)}.md`, content: text, expected: text.replaceAll('\n', '\r\n') },
+    ]);
+    await persistence.save({ thoughts, workspace });
+    expect(lastBatch(backend)).toEqual([]);
+  });
+
+  it.each([
+    ['.kavilo/workspace.json', '{"name": "My own name"}'],
+    ['.kavilo/settings.json', 'edited by hand, not even JSON'],
+  ])('never overwrites %s once it exists', async (path, handEdited) => {
+    const { backend, workspace } = await savedWorkspace([]);
+    backend.files.set(path, handEdited);
+    const reloaded = await opened(backend.snapshot());
+    await reloaded.persistence.save({
+      thoughts: [thought(1, 'Change')],
+      workspace: { ...workspace, language: 'ru' },
+    });
+    expect(pathsOf(reloaded.backend)).toEqual(['.kavilo/layout.json', `thoughts/${id(1)}.md`]);
+    expect(reloaded.backend.files.get(path)).toBe(handEdited);
+  });
+
+  it('keeps the builder conversation in builder.json and reads it back into the settings', async () => {
+    const workspace: WorkspaceSettings = {
+      ...defaultWorkspaceSettings(),
+      language: 'ru',
+      builderMessages: [{ role: 'user', content: 'Разложи мысли по темам' }],
+    };
+    const { backend, persistence } = await opened();
+    await persistence.save({ thoughts: [], workspace });
+    expect(backend.files.get('.kavilo/builder.json')).toBe(
+      '[\n  {\n    "role": "user",\n    "content": "Разложи мысли по темам"\n  }\n]',
+    );
+    expect((await opened(backend.snapshot())).workspace).toEqual(workspace);
+  });
+
+  it('refuses a thought that breaks a record rule and sends nothing', async () => {
+    const { backend, persistence, workspace } = await savedWorkspace([]);
+    const batches = backend.batches.length;
+    await expect(persistence.save({ thoughts: [thought(1, '   ')], workspace })).rejects.toThrow(/title/);
+    await expect(
+      persistence.save({ thoughts: [thought(1, 'A'), thought(1, 'B')], workspace }),
+    ).rejects.toThrow(DUPLICATE_THOUGHT_IDS);
+    expect(backend.batches).toHaveLength(batches);
+  });
+
+  it('leaves raw and paths as they were after a refused commit, so the next save sends the same batch', async () => {
+    const { backend, persistence, thoughts, workspace } = await savedWorkspace([thought(1, 'One')]);
+    const raw = persistence.raw;
+    const state = { thoughts: [...thoughts.slice(1), thought(2, 'Two')], workspace };
+    backend.failNextCommit = 'Could not save file. Check disk space.';
+    await expect(persistence.save(state)).rejects.toThrow('Could not save file. Check disk space.');
+    expect(persistence.raw).toEqual(raw);
+    expect([...persistence.paths.keys()]).toEqual([id(1)]);
+    const refused = lastBatch(backend);
+    await persistence.save(state);
+    expect(lastBatch(backend)).toEqual(refused);
+    expect(refused).toEqual([
+      { path: `thoughts/${id(1)}.md`, content: null, expected: raw[`thoughts/${id(1)}.md`] },
+      { path: `thoughts/${id(2)}.md`, content: expect.any(String), expected: null },
+    ]);
+  });
+
+  it('reports a file changed since it was read as the adapter refuses it, and changes nothing', async () => {
+    const { backend, persistence, thoughts, workspace } = await savedWorkspace([thought(1, 'One')]);
+    backend.files.set(`thoughts/${id(1)}.md`, 'changed by another program');
+    await expect(
+      persistence.save({ thoughts: [{ ...thoughts[0]!, title: 'Mine' }], workspace }),
+    ).rejects.toThrow('Files changed outside Kavilo. Reload the workspace before saving.');
+    expect(backend.files.get(`thoughts/${id(1)}.md`)).toBe('changed by another program');
+  });
+});
+
+describe('WorkspacePersistence.load', () => {
+  it('keeps the first of two files with one id and never touches the second, even after the first is deleted', async () => {
+    const first = serializeThought(thought(1, 'First'));
+    const second = serializeThought(thought(1, 'Second copy'));
+    const { backend, persistence, thoughts, workspace, warnings } = await savedWorkspace([], {
+      'thoughts/b.md': second,
+      'thoughts/a.md': first,
+    });
+    expect(thoughts.map((t) => t.title)).toEqual(['First']);
+    expect(warnings).toEqual([unreadableFileWarning('thoughts/b.md')]);
+    await persistence.save({ thoughts: [], workspace });
+    expect(lastBatch(backend)).toEqual([{ path: 'thoughts/a.md', content: null, expected: first }]);
+    await persistence.save({ thoughts: [thought(1, 'Recreated')], workspace });
+    expect(pathsOf(backend)).toEqual([`thoughts/${id(1)}.md`]);
+    expect(backend.files.get('thoughts/b.md')).toBe(second);
+  });
+
+  it('preserves an unreadable thought file byte for byte through many saves', async () => {
+    const { backend, persistence, workspace, warnings } = await savedWorkspace([], {
+      'thoughts/broken.md': CORRUPT,
+    });
+    expect(warnings).toEqual(['Could not read thoughts/broken.md. Original file preserved.']);
+    for (let n = 1; n <= 5; n += 1) {
+      await persistence.save({ thoughts: [thought(n, `Thought ${n}`)], workspace });
+      expect(pathsOf(backend)).not.toContain('thoughts/broken.md');
+    }
+    expect(backend.files.get('thoughts/broken.md')).toBe(CORRUPT);
+  });
+
+  it('gives a new thought another file when its own name is held by a file that could not be read', async () => {
+    const { backend, persistence, workspace } = await savedWorkspace([], {
+      [`thoughts/${id(7)}.md`]: CORRUPT,
+    });
+    await persistence.save({ thoughts: [thought(7, 'Restored')], workspace });
+    expect(pathsOf(backend)).toEqual([`thoughts/${id(7)}-2.md`]);
+    expect(backend.files.get(`thoughts/${id(7)}.md`)).toBe(CORRUPT);
+  });
+
+  it.each([
+    ['layout.json that is not JSON', '.kavilo/layout.json', '{ "version": 1,', LAYOUT_INVALID],
+    ['layout.json that breaks a rule', '.kavilo/layout.json', '{"version": 2}', LAYOUT_INVALID],
+    ['builder.json that is not JSON', '.kavilo/builder.json', '[{', BUILDER_INVALID],
+    [
+      'builder.json that breaks a rule',
+      '.kavilo/builder.json',
+      '[{"role": "robot", "content": null}]',
+      BUILDER_INVALID,
+    ],
+  ])('pauses saving for a %s until the next good load', async (_case, path, text, warning) => {
+    const { backend, persistence } = await savedWorkspace([]);
+    const good = backend.files.get(path)!;
+    backend.files.set(path, text);
+    const bad = await opened(backend.snapshot());
+    expect(bad.warnings).toEqual([warning]);
+    expect(bad.workspace).toEqual(defaultWorkspaceSettings());
+    expect(bad.persistence.blockedConfig).toBe(true);
+    await expect(bad.persistence.save({ thoughts: [], workspace: bad.workspace })).rejects.toThrow(
+      SAVING_PAUSED,
+    );
+    expect(bad.backend.batches).toEqual([]);
+
+    bad.backend.files.set(path, good);
+    await bad.persistence.load();
+    expect(bad.persistence.blockedConfig).toBe(false);
+    await bad.persistence.save({ thoughts: [], workspace: bad.workspace });
+    expect(lastBatch(bad.backend)).toEqual([]);
+    expect(persistence.blockedConfig).toBe(false);
+  });
+
+  it.each(['.kavilo/layout.json', '.kavilo/builder.json'])('treats an empty %s as absent', async (path) => {
+    const { warnings, persistence, workspace } = await opened({ [path]: '' });
+    expect(warnings).toEqual([]);
+    expect(workspace).toEqual(defaultWorkspaceSettings());
+    expect(persistence.blockedConfig).toBe(false);
+  });
+
+  it('leaves raw, paths and the pause as they were when the listing fails', async () => {
+    const { backend, persistence } = await opened({
+      '.kavilo/layout.json': '{',
+      'thoughts/a.md': serializeThought(thought(1, 'A')),
+    });
+    const raw = persistence.raw;
+    backend.list = () => Promise.reject('Cannot read workspace folder');
+    await expect(persistence.load()).rejects.toBe('Cannot read workspace folder');
+    expect(persistence.raw).toEqual(raw);
+    expect(persistence.paths.get(id(1))).toBe('thoughts/a.md');
+    expect(persistence.blockedConfig).toBe(true);
+  });
+});

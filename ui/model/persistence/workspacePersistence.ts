@@ -1,0 +1,230 @@
+// The bridge between the workspace in memory and its files. `load` lists every file through the
+// storage adapter and reads thoughts and settings, turning unreadable files into warnings; `save`
+// renders the complete next state as file texts, compares them with the texts last read or
+// written, and commits only the differences, each stating the text it expects on disk.
+import {
+  checkChatMessages,
+  checkWorkspaceSettings,
+  defaultWorkspaceSettings,
+  validateWorkspaceSettings,
+} from '../records';
+import type { Thought, WorkspaceSettings } from '../records';
+import { serializeThought, serializeValidThought, tryParseThought } from '../thoughtFile';
+import { toError } from '../storage/fileBackend';
+import type { FileBackend, FileChange, FileMap } from '../storage/fileBackend';
+import { indentedJson } from './jsonText';
+
+export const LAYOUT_PATH = '.kavilo/layout.json';
+export const BUILDER_PATH = '.kavilo/builder.json';
+export const WORKSPACE_PATH = '.kavilo/workspace.json';
+export const SETTINGS_PATH = '.kavilo/settings.json';
+const THOUGHTS_FOLDER = 'thoughts/';
+
+export const LAYOUT_INVALID =
+  'Layout file is invalid. Repair or rename .kavilo/layout.json, then reload. Saving is paused to preserve it.';
+export const BUILDER_INVALID =
+  'Builder history is invalid. Repair or rename .kavilo/builder.json and reload before saving.';
+export const SAVING_PAUSED = 'Repair the invalid layout file and reload before saving.';
+export const DUPLICATE_THOUGHT_IDS = 'Duplicate thought IDs';
+
+export function unreadableFileWarning(path: string): string {
+  return `Could not read ${path}. Original file preserved.`;
+}
+
+/** What the interface names as its AI transport in a new settings.json; nothing reads it back. */
+export const AI_TRANSPORT = 'desktop-host-command-bridge';
+
+export interface PersistedState {
+  thoughts: readonly Thought[];
+  workspace: WorkspaceSettings;
+}
+
+export interface LoadResult {
+  thoughts: Thought[];
+  workspace: WorkspaceSettings;
+  warnings: string[];
+}
+
+// Records are values: a thought or settings record never changes once built, so what is derived
+// from it can be kept by identity. A save then renders only the records that are new since the
+// last one, and produces exactly the texts it would have produced from scratch.
+const thoughtTexts = new WeakMap<object, string>();
+const settingsTexts = new WeakMap<object, { layout: string; builder: string }>();
+
+function thoughtText(thought: Thought): string {
+  let text = thoughtTexts.get(thought);
+  if (text === undefined) {
+    // Validates first: a thought that breaks a rule throws and nothing is written.
+    text = serializeThought(thought);
+    thoughtTexts.set(thought, text);
+  }
+  return text;
+}
+
+function settingsText(workspace: WorkspaceSettings): { layout: string; builder: string } {
+  let texts = settingsTexts.get(workspace);
+  if (texts === undefined) {
+    const { builderMessages, ...rest } = validateWorkspaceSettings(workspace);
+    texts = { layout: indentedJson(rest), builder: indentedJson(builderMessages) };
+    settingsTexts.set(workspace, texts);
+  }
+  return texts;
+}
+
+function isJsonText(text: string): { ok: true; value: unknown } | { ok: false } {
+  try {
+    return { ok: true, value: JSON.parse(text) as unknown };
+  } catch {
+    return { ok: false };
+  }
+}
+
+export class WorkspacePersistence {
+  private rawTexts = new Map<string, string>();
+  private thoughtPaths = new Map<string, string>();
+  private blocked = false;
+
+  constructor(public files: FileBackend) {}
+
+  /** The texts as last listed or committed: the `expected` side of every batch. */
+  get raw(): FileMap {
+    return Object.fromEntries(this.rawTexts);
+  }
+
+  /** The file each loaded or saved thought lives in, by thought id. */
+  get paths(): ReadonlyMap<string, string> {
+    return this.thoughtPaths;
+  }
+
+  /** Set when layout.json or builder.json could not be read; saving refuses until the next load. */
+  get blockedConfig(): boolean {
+    return this.blocked;
+  }
+
+  async load(): Promise<LoadResult> {
+    // Everything is read into locals first: a failed listing leaves the last state untouched.
+    const raw = new Map(Object.entries(await this.files.list()));
+    for (const [path, text] of raw) {
+      if (typeof text !== 'string') throw new Error(`No text listed for ${path}`);
+    }
+    const paths = new Map<string, string>();
+    const thoughts: Thought[] = [];
+    const warnings: string[] = [];
+    let blocked = false;
+
+    for (const [path, text] of raw) {
+      if (!path.startsWith(THOUGHTS_FOLDER)) continue;
+      const parsed = tryParseThought(text);
+      if (!parsed.ok || paths.has(parsed.thought.id)) {
+        // The file keeps its text in `raw`, so no later save rewrites or deletes it.
+        warnings.push(unreadableFileWarning(path));
+        continue;
+      }
+      const { thought } = parsed;
+      paths.set(thought.id, path);
+      thoughts.push(thought);
+      // Remember the text this thought will be written as. When the file already holds exactly
+      // that, keep the listed string itself, so unchanged files compare equal without a scan.
+      const written = serializeValidThought(thought);
+      thoughtTexts.set(thought, written === text ? text : written);
+    }
+
+    let workspace = defaultWorkspaceSettings();
+    const layoutText = raw.get(LAYOUT_PATH);
+    if (layoutText !== undefined && layoutText !== '') {
+      const json = isJsonText(layoutText);
+      const checked = json.ok ? checkWorkspaceSettings(json.value) : undefined;
+      if (checked?.ok) {
+        workspace = checked.value;
+      } else {
+        blocked = true;
+        warnings.push(LAYOUT_INVALID);
+      }
+    }
+    const builderText = raw.get(BUILDER_PATH);
+    if (builderText !== undefined && builderText !== '') {
+      const json = isJsonText(builderText);
+      const checked = json.ok ? checkChatMessages(json.value) : undefined;
+      if (checked?.ok) {
+        workspace = { ...workspace, builderMessages: checked.value };
+      } else {
+        blocked = true;
+        warnings.push(BUILDER_INVALID);
+      }
+    }
+
+    this.rawTexts = raw;
+    this.thoughtPaths = paths;
+    this.blocked = blocked;
+    return { thoughts, workspace, warnings };
+  }
+
+  /**
+   * Makes the stored files match the state. Fails, writing nothing, while saving is paused, when a
+   * record breaks a rule, or when the adapter refuses the batch; `raw` and `paths` then stay as
+   * they were, so the next save of the same state sends the same batch.
+   */
+  async save(state: PersistedState): Promise<void> {
+    if (this.blocked) throw new Error(SAVING_PAUSED);
+    const settings = settingsText(state.workspace);
+    const texts = state.thoughts.map(thoughtText);
+
+    const raw = this.rawTexts;
+    const next = new Map(raw);
+    const present = new Set<string>();
+    for (const thought of state.thoughts) {
+      // Two thoughts with one id would share one file, and one of them would be lost.
+      if (present.has(thought.id)) throw new Error(DUPLICATE_THOUGHT_IDS);
+      present.add(thought.id);
+    }
+    for (const [id, path] of this.thoughtPaths) {
+      if (!present.has(id)) next.delete(path);
+    }
+    const paths = new Map<string, string>();
+    state.thoughts.forEach((thought, index) => {
+      const path = this.thoughtPaths.get(thought.id) ?? freePath(thought.id, next);
+      paths.set(thought.id, path);
+      next.set(path, texts[index]!);
+    });
+    next.set(LAYOUT_PATH, settings.layout);
+    next.set(BUILDER_PATH, settings.builder);
+    if (!next.has(WORKSPACE_PATH))
+      next.set(WORKSPACE_PATH, indentedJson({ version: 1, name: 'KaviloWorkspace' }));
+    if (!next.has(SETTINGS_PATH))
+      next.set(SETTINGS_PATH, indentedJson({ version: 1, aiTransport: AI_TRANSPORT }));
+
+    const batch = differences(raw, next);
+    try {
+      await this.files.commit(batch);
+    } catch (failure) {
+      throw toError(failure);
+    }
+    this.rawTexts = next;
+    this.thoughtPaths = paths;
+  }
+}
+
+/**
+ * The file of a thought not saved before: `thoughts/<id>.md`, unless that name already holds a
+ * file this save keeps (one that could not be read, or another thought's file), which must never
+ * be overwritten; then the first free `thoughts/<id>-<n>.md`.
+ */
+function freePath(id: string, next: ReadonlyMap<string, string>): string {
+  // `next` already holds every file this save keeps and every path given out so far.
+  let path = `${THOUGHTS_FOLDER}${id}.md`;
+  for (let n = 2; next.has(path); n += 1) path = `${THOUGHTS_FOLDER}${id}-${n}.md`;
+  return path;
+}
+
+/** Every path whose text differs: those of `raw` in its order, then new ones in the order added. */
+function differences(raw: ReadonlyMap<string, string>, next: ReadonlyMap<string, string>): FileChange[] {
+  const batch: FileChange[] = [];
+  for (const [path, expected] of raw) {
+    const content = next.get(path) ?? null;
+    if (content !== expected) batch.push({ path, content, expected });
+  }
+  for (const [path, content] of next) {
+    if (!raw.has(path)) batch.push({ path, content, expected: null });
+  }
+  return batch;
+}

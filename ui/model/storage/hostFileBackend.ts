@@ -1,0 +1,27 @@
+// The desktop adapter: every operation is a host command. The host lists, checks and writes;
+// a failure rejects with the host's sentence itself, unwrapped, so it reaches the screen unchanged.
+import { invokeHost } from '../../host/bridge';
+import { checkFileMap } from './fileBackend';
+import type { FileBackend, FileChange, FileMap } from './fileBackend';
+
+export type InvokeCommand = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
+
+export class HostFileBackend implements FileBackend {
+  constructor(private readonly invoke: InvokeCommand = invokeHost) {}
+
+  async list(): Promise<FileMap> {
+    return checkFileMap(await this.invoke('read_workspace'), 'read_workspace');
+  }
+
+  async commit(changes: readonly FileChange[]): Promise<void> {
+    // Members in the host's order, and exactly these three, whatever the caller's objects carry.
+    const batch = changes.map(({ path, content, expected }) => ({ path, content, expected }));
+    await this.invoke('commit_files', { changes: batch });
+  }
+
+  async location(): Promise<string> {
+    const where = await this.invoke('workspace_location');
+    if (typeof where !== 'string') throw new Error('workspace_location did not return a text');
+    return where;
+  }
+}

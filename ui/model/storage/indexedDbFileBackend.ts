@@ -1,0 +1,101 @@
+// Mobile builds keep the workspace in a browser database: one object store, path to text. This
+// desktop build never chooses it; it is kept so both builds share one persistence.
+import { INVALID_WORKSPACE_PATH, isAllowedWorkspacePath } from '../pathPolicy';
+import { BROWSER_STORAGE_LOCATION, FILES_CHANGED_OUTSIDE } from './fileBackend';
+import type { FileBackend, FileChange, FileMap } from './fileBackend';
+
+const DATABASE = 'kavilo-mobile-files-v1';
+const STORE = 'files';
+const BLOCKED = 'Close other Kavilo tabs and try again.';
+const READ_ABORTED = 'Cannot read local storage';
+const WRITE_FAILED = 'Could not save file. Check disk space.';
+
+export class IndexedDbFileBackend implements FileBackend {
+  private opening: Promise<IDBDatabase> | undefined;
+
+  constructor(private readonly factory: IDBFactory = indexedDB) {}
+
+  /** Opens the database once and shares it; another page's version change closes it for reopening. */
+  private open(): Promise<IDBDatabase> {
+    this.opening ??= new Promise<IDBDatabase>((resolve, reject) => {
+      const request = this.factory.open(DATABASE, 1);
+      request.onupgradeneeded = () => request.result.createObjectStore(STORE);
+      request.onblocked = () => reject(new Error(BLOCKED));
+      request.onerror = () => reject(request.error ?? new Error(READ_ABORTED));
+      request.onsuccess = () => {
+        const db = request.result;
+        db.onversionchange = () => {
+          db.close();
+          this.opening = undefined;
+        };
+        resolve(db);
+      };
+    }).catch((error: unknown) => {
+      this.opening = undefined;
+      throw error;
+    });
+    return this.opening;
+  }
+
+  async list(): Promise<FileMap> {
+    const db = await this.open();
+    return new Promise<FileMap>((resolve, reject) => {
+      const transaction = db.transaction(STORE, 'readonly');
+      const files: FileMap = {};
+      const cursor = transaction.objectStore(STORE).openCursor();
+      cursor.onsuccess = () => {
+        const entry = cursor.result;
+        if (!entry) return;
+        const path = entry.key;
+        if (typeof path === 'string' && isAllowedWorkspacePath(path) && typeof entry.value === 'string') {
+          files[path] = entry.value;
+        }
+        entry.continue();
+      };
+      transaction.oncomplete = () => resolve(files);
+      transaction.onabort = () => reject(transaction.error ?? new Error(READ_ABORTED));
+    });
+  }
+
+  async commit(changes: readonly FileChange[]): Promise<void> {
+    if (changes.length === 0) return;
+    const paths = new Set(changes.map(({ path }) => path));
+    if (paths.size !== changes.length || changes.some(({ path }) => !isAllowedWorkspacePath(path))) {
+      throw new Error(INVALID_WORKSPACE_PATH);
+    }
+    const db = await this.open();
+    await new Promise<void>((resolve, reject) => {
+      const transaction = db.transaction(STORE, 'readwrite');
+      const store = transaction.objectStore(STORE);
+      let conflict = false;
+      let pending = changes.length;
+      for (const { path, expected } of changes) {
+        const read = store.get(path);
+        read.onsuccess = () => {
+          if (conflict) return;
+          const stored: unknown = read.result;
+          if ((typeof stored === 'string' ? stored : null) !== expected) {
+            conflict = true;
+            transaction.abort();
+            return;
+          }
+          pending -= 1;
+          // Every read came first; only now is anything put or deleted, inside the same transaction.
+          if (pending === 0) {
+            for (const { path: target, content } of changes) {
+              if (content === null) store.delete(target);
+              else store.put(content, target);
+            }
+          }
+        };
+      }
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () =>
+        reject(conflict ? new Error(FILES_CHANGED_OUTSIDE) : (transaction.error ?? new Error(WRITE_FAILED)));
+    });
+  }
+
+  async location(): Promise<string> {
+    return BROWSER_STORAGE_LOCATION;
+  }
+}
