@@ -1,0 +1,82 @@
+import { renderToStaticMarkup } from 'react-dom/server';
+import { describe, expect, it } from 'vitest';
+import { BlockMarkdown } from './BlockMarkdown';
+import { wikiLinkTarget } from './wikiLinks';
+
+const known = new Set(['trip']);
+const hasThought = (title: string) => known.has(title.trim().toLocaleLowerCase());
+
+function render(content: string): string {
+  return renderToStaticMarkup(
+    <BlockMarkdown content={content} hasThought={hasThought} onWikiLink={() => {}} />,
+  );
+}
+
+describe('BlockMarkdown wiki links', () => {
+  it.each([
+    ['[[Trip]]', 'Trip', 'Trip', false],
+    ['[[ Trip ]]', 'Trip', 'Trip', false],
+    ['see [[Nowhere yet]] now', 'Nowhere yet', 'Nowhere yet', true],
+    ['[[[a]]', '[a', '[a', true],
+    ['[[50% & more]]', '50% &amp; more', '50% &amp; more', true],
+  ])('%j becomes a wiki-link button with text %j', (content, text, target, broken) => {
+    const html = render(content);
+    const className = broken ? 'wiki-link broken' : 'wiki-link';
+    expect(html).toContain(
+      `<button type="button" class="${className}" data-target="${target}">${text}</button>`,
+    );
+  });
+
+  it.each([
+    ['inline code', 'a `[[Trip]]` b', '<code>[[Trip]]</code>'],
+    ['a fence of backticks', '```\n[[Trip]]\n```', '<code>[[Trip]]\n</code>'],
+    ['a fence of tildes', '~~~\n[[Trip]]\n~~~', '<code>[[Trip]]\n</code>'],
+    ['an existing link', '[go [[Trip]]](https://example.com)', '>go [[Trip]]</a>'],
+    ['brackets around blanks', 'x [[   ]] y', 'x [[   ]] y'],
+    ['brackets spanning a line break', '[[Tr\nip]]', '[[Tr\nip]]'],
+  ])('text inside %s stays literal', (_where, content, literal) => {
+    const html = render(content);
+    expect(html).toContain(literal);
+    expect(html).not.toContain('wiki-link');
+  });
+
+  it('keeps a wiki link after a code span in the same paragraph', () => {
+    const html = render('`[[Trip]]` then [[Trip]]');
+    expect(html).toContain('<code>[[Trip]]</code>');
+    expect(html.match(/class="wiki-link"/g)).toHaveLength(1);
+  });
+
+  it('renders a 201-character target as a link (the failure comes when it is chosen)', () => {
+    const title = 'x'.repeat(201);
+    expect(render(`[[${title}]]`)).toContain(`data-target="${title}"`);
+  });
+
+  it('treats a hand-written #thought/ address as a wiki link and decodes it', () => {
+    expect(render('[here](#thought/Trip%20plans)')).toContain('data-target="Trip plans"');
+    expect(wikiLinkTarget('#thought/%E0%A4%A')).toBe('%E0%A4%A');
+  });
+});
+
+describe('BlockMarkdown rendering', () => {
+  it.each([
+    ['a table', '| a | b |\n|---|---|\n| 1 | 2 |', '<table>'],
+    ['a task list', '- [x] done\n- [ ] open', 'type="checkbox"'],
+    ['strikethrough', '~~gone~~', '<del>gone</del>'],
+    ['a footnote', 'Text[^1]\n\n[^1]: Note', 'data-footnotes'],
+    ['an autolink', 'see https://example.com', 'href="https://example.com"'],
+  ])('renders %s', (_what, content, fragment) => {
+    expect(render(content)).toContain(fragment);
+  });
+
+  it('shows raw HTML as text', () => {
+    const html = render('<b onclick="x()">bold</b>');
+    expect(html).toContain('&lt;b onclick=&quot;x()&quot;&gt;');
+    expect(html).not.toContain('<b ');
+  });
+
+  it('opens outside links in a new browsing context without an opener', () => {
+    expect(render('[x](https://example.com)')).toContain(
+      '<a href="https://example.com" target="_blank" rel="noopener noreferrer">x</a>',
+    );
+  });
+});

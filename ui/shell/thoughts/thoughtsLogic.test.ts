@@ -1,0 +1,165 @@
+import { describe, expect, it } from 'vitest';
+import type { Thought } from '../../model/records';
+import { titleAfterFirstBlock } from './firstBlockTitle';
+import { searchSnippet } from './searchSnippet';
+import { groupThoughts } from './thoughtGroups';
+import { allowedAddress, isWebAddress, splitWikiLinks } from './wikiLinks';
+
+function thought(fields: Partial<Thought> & { contents?: string[] } = {}): Thought {
+  const { contents = [], ...rest } = fields;
+  return {
+    id: crypto.randomUUID(),
+    title: 'Untitled Thought',
+    createdAt: '2025-03-01T09:00:00.000Z',
+    updatedAt: '2025-03-01T09:00:00.000Z',
+    parentId: null,
+    tags: [],
+    links: [],
+    blocks: contents.map((content) => ({
+      id: crypto.randomUUID(),
+      content,
+      createdAt: '2025-03-01T09:00:00.000Z',
+      updatedAt: '2025-03-01T09:00:00.000Z',
+    })),
+    ...rest,
+  };
+}
+
+describe('groupThoughts', () => {
+  // Local midnights: the day boundaries must follow the user's clock, including a daylight-saving
+  // change (New York moved its clocks forward on 9 March 2025).
+  const previousZone = process.env.TZ;
+  process.env.TZ = 'America/New_York';
+  const now = new Date(2025, 2, 10, 15, 0); // 10 March, local afternoon
+  process.env.TZ = previousZone;
+
+  it.each([
+    ['2025-03-10T04:00:00.000Z', 'Today'], // local midnight of 10 March (EDT, UTC−4)
+    ['2025-03-10T03:59:59.999Z', 'Yesterday'],
+    ['2025-03-09T05:00:00.000Z', 'Yesterday'], // local midnight of 9 March was still EST, UTC−5
+    ['2025-03-09T04:59:59.999Z', 'Older'],
+    ['2025-03-11T01:00:00.000Z', 'Today'], // later today, local evening
+  ])('puts %s under %s', (updatedAt, group) => {
+    process.env.TZ = 'America/New_York';
+    try {
+      const groups = groupThoughts([thought({ updatedAt })], now);
+      expect(groups.map((g) => g.name)).toEqual([group]);
+    } finally {
+      process.env.TZ = previousZone;
+    }
+  });
+
+  it('orders groups Today, Yesterday, Older and each by updatedAt descending, leaving out empty groups', () => {
+    const now = new Date(2025, 5, 15, 12);
+    const at = (day: number, hour: number) => new Date(2025, 5, day, hour).toISOString();
+    const a = thought({ title: 'a', updatedAt: at(15, 9) });
+    const b = thought({ title: 'b', updatedAt: at(15, 11) });
+    const c = thought({ title: 'c', updatedAt: at(1, 11) });
+    const d = thought({ title: 'd', updatedAt: at(3, 11) });
+    const groups = groupThoughts([a, c, b, d], now);
+    expect(groups.map((g) => [g.name, g.thoughts.map((t) => t.title)])).toEqual([
+      ['Today', ['b', 'a']],
+      ['Older', ['d', 'c']],
+    ]);
+  });
+});
+
+describe('searchSnippet', () => {
+  const long = `${'a'.repeat(40)}Needle${'b'.repeat(200)}`;
+  it.each([
+    [
+      'the first block that holds the text, from 28 before it',
+      ['nothing here', long],
+      'needle',
+      long.slice(12, 122),
+    ],
+    ['the start when the text is near the beginning', ['A needle early'], 'NEEDLE', 'A needle early'],
+    ['the tags when no block holds the text', ['x'], 'work', 'home, Work'],
+    ['the tags from the start when they do not hold it either', ['x'], 'zzz', 'home, Work'],
+    ['blanks searched literally', ['no-blank', 'with blank'], ' ', 'with blank'],
+  ])('takes %s', (_what, contents, search, expected) => {
+    expect(searchSnippet(thought({ contents, tags: ['home', 'Work'] }), search)).toBe(expected);
+  });
+
+  it('cuts the excerpt to 110 characters', () => {
+    expect(searchSnippet(thought({ contents: ['x'.repeat(500)] }), 'x')).toHaveLength(110);
+  });
+});
+
+describe('titleAfterFirstBlock', () => {
+  it.each([
+    ['Plan for *Monday* [[Trip]] and more words here', 'Plan for Monday Trip and more'],
+    ['## Weekly review', ' Weekly review'],
+    ['`code`   spaced\n\nlines', 'code spaced lines'],
+    ['one two three four five six seven', 'one two three four five six'],
+    ['#', 'Без названия'],
+    ['# *', 'Без названия'],
+    ['', 'Без названия'],
+    [`${'w'.repeat(69)}😀 more`, 'w'.repeat(69)],
+    ['x'.repeat(80), 'x'.repeat(70)],
+  ])('names an untitled empty thought from %j as %j', (text, expected) => {
+    expect(titleAfterFirstBlock(thought({ title: 'Untitled Thought' }), text, 'Без названия')).toBe(expected);
+  });
+
+  it.each([
+    ['a thought that already has blocks', thought({ title: 'Untitled Thought', contents: ['first'] })],
+    ['a thought the user named', thought({ title: 'Trip notes' })],
+    ['a default title with blanks around it', thought({ title: ' Untitled Thought' })],
+  ])('keeps the title of %s', (_what, subject) => {
+    expect(titleAfterFirstBlock(subject, 'New words', 'Untitled Thought')).toBe(subject.title);
+  });
+
+  it('renames a thought carrying the Russian default title', () => {
+    expect(titleAfterFirstBlock(thought({ title: 'Без названия' }), 'Привет мир', 'Untitled Thought')).toBe(
+      'Привет мир',
+    );
+  });
+});
+
+describe('allowedAddress', () => {
+  it.each([
+    ['https://example.com/a?b#c', 'https://example.com/a?b#c'],
+    ['HTTP://EXAMPLE.COM', 'HTTP://EXAMPLE.COM'],
+    ['mailto:a@example.com', 'mailto:a@example.com'],
+    ['ircs://irc.example.com', 'ircs://irc.example.com'],
+    ['xmpp:a@example.com', 'xmpp:a@example.com'],
+    ['notes/a.md', 'notes/a.md'],
+    ['#thought/Trip', '#thought/Trip'],
+    ['/a:b', '/a:b'],
+    ['javascript:alert(1)', ''],
+    ['JavaScript:alert(1)', ''],
+    [' javascript:alert(1)', ''],
+    ['java\tscript:alert(1)', ''],
+    ['data:image/png;base64,AAAA', ''],
+    ['vbscript:x', ''],
+    ['file:///etc/passwd', ''],
+  ])('%j → %j', (address, kept) => {
+    expect(allowedAddress(address)).toBe(kept);
+  });
+
+  it.each([
+    ['https://example.com', true],
+    ['HTTP://example.com', true],
+    ['mailto:a@example.com', false],
+    ['//example.com', false],
+    ['notes/a.md', false],
+  ])('hands %j to the system browser: %s', (address, handed) => {
+    expect(isWebAddress(address)).toBe(handed);
+  });
+});
+
+describe('splitWikiLinks', () => {
+  it('splits a text run into text and links with trimmed titles and encoded addresses', () => {
+    expect(splitWikiLinks('go [[ Trip ]] and [[a/b?]]!')).toEqual([
+      { type: 'text', value: 'go ' },
+      { type: 'link', url: '#thought/Trip', title: null, children: [{ type: 'text', value: 'Trip' }] },
+      { type: 'text', value: ' and ' },
+      { type: 'link', url: '#thought/a%2Fb%3F', title: null, children: [{ type: 'text', value: 'a/b?' }] },
+      { type: 'text', value: '!' },
+    ]);
+  });
+
+  it.each(['plain text', '[[  ]]', '[single]', '[[a\nb]]'])('leaves %j alone', (text) => {
+    expect(splitWikiLinks(text)).toBeNull();
+  });
+});
