@@ -77,7 +77,7 @@ describe('voiceNoteName and chooseRecordingType', () => {
     [['audio/mp4', 'audio/ogg;codecs=opus'], 'audio/mp4'],
     [['audio/ogg;codecs=opus'], 'audio/ogg;codecs=opus'],
     [[], undefined],
-  ])('with %j supported records as %s', (supported, chosen) => {
+  ] as [string[], string | undefined][])('with %j supported records as %s', (supported, chosen) => {
     expect(chooseRecordingType((type) => supported.includes(type))).toBe(chosen);
   });
 });
