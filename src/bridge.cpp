@@ -75,8 +75,8 @@ Result<const Command*> CommandTable::prepare(const std::string& name, const Json
     for (const auto& spec : command->args) {
         const auto value = args.is_object() ? args.find(spec.name) : args.end();
         const bool present = args.is_object() && value != args.end();
-        // A missing nullable argument means null, as JavaScript's undefined does.
-        if (!present && spec.type == ArgType::StringOrNull) continue;
+        // Even a nullable argument must be given: a call that forgot `code` must not count as
+        // "remove the stored code".
         if (!present) return fail("Missing argument " + spec.name + " of " + name);
         if (!fits(spec.type, *value)) {
             return fail("Argument " + spec.name + " of " + name + " must be " + describe(spec.type));
@@ -85,13 +85,24 @@ Result<const Command*> CommandTable::prepare(const std::string& name, const Json
     return command;
 }
 
-Result<Json> CommandTable::run(const Command& command, const Json& args, CommandContext& context) {
+Result<std::string> CommandTable::runToText(const Command& command, const Json& args,
+                                            CommandContext& context) {
     static const Json kNoArguments = Json::object();
+    const Json& given = args.is_null() ? kNoArguments : args;
     try {
-        return command.handler(args.is_null() ? kNoArguments : args, context);
+        if (command.textHandler) return command.textHandler(given, context);
+        auto answer = command.handler(given, context);
+        if (!answer) return answer.failure();
+        return toJsonText(answer.value());
     } catch (const std::exception& error) {
         return fail("Unexpected failure in " + command.name + ": " + error.what());
     }
+}
+
+Result<Json> CommandTable::run(const Command& command, const Json& args, CommandContext& context) {
+    auto text = runToText(command, args, context);
+    if (!text) return text.failure();
+    return Json::parse(text.value());
 }
 
 Result<Json> CommandTable::invoke(const std::string& name, const Json& args, CommandContext& context) const {
@@ -102,6 +113,48 @@ Result<Json> CommandTable::invoke(const std::string& name, const Json& args, Com
 
 std::string toJsonText(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    std::size_t plain = 0;  // start of the run of bytes that need no escape
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+        }
+    }
+    out.append(text.data() + plain, text.size() - plain);
+    out += '"';
 }
 
 }  // namespace kavilo

@@ -38,12 +38,15 @@ struct ArgSpec {
 };
 
 using CommandHandler = std::function<Result<Json>(const Json& args, CommandContext& context)>;
+// For answers too large to build as a JSON tree first: the handler writes the JSON text itself.
+using TextHandler = std::function<Result<std::string>(const Json& args, CommandContext& context)>;
 
 struct Command {
     std::string name;
     std::vector<ArgSpec> args;
     RunsOn runsOn = RunsOn::MainThread;
     CommandHandler handler;
+    TextHandler textHandler = {};  // when set, used instead of `handler`
 };
 
 class CommandTable {
@@ -59,6 +62,8 @@ class CommandTable {
     // Runs a prepared command on the calling thread. A handler that throws fails the call with a
     // message instead of taking the host down.
     static Result<Json> run(const Command& command, const Json& args, CommandContext& context);
+    // The same, answering with the JSON text for the page or stdout.
+    static Result<std::string> runToText(const Command& command, const Json& args, CommandContext& context);
 
     // prepare + run on the calling thread.
     Result<Json> invoke(const std::string& name, const Json& args, CommandContext& context) const;
@@ -70,5 +75,8 @@ class CommandTable {
 // Serialises an answer for the page or stdout: members in byte order (nlohmann's default map
 // already keeps them sorted), non-ASCII kept as UTF-8, invalid UTF-8 replaced rather than thrown.
 std::string toJsonText(const Json& value);
+
+// Appends `text` (valid UTF-8) as a JSON string literal, escaped exactly as toJsonText does.
+void appendJsonString(std::string& out, std::string_view text);
 
 }  // namespace kavilo

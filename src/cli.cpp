@@ -40,9 +40,9 @@ int runInvoke(int argc, char** argv) {
     WorkspaceStore store(root.value());
     CommandContext context{store};
 
-    auto answer = table.invoke(command, args, context);
+    auto answer = CommandTable::runToText(*table.find(command), args, context);
     if (!answer) return refuse(answer.error());
-    std::cout << toJsonText(answer.value()) << '\n';
+    std::cout << answer.value() << '\n';
     return std::cout.good() ? 0 : 1;
 }
 

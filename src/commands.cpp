@@ -11,11 +11,22 @@ std::optional<std::string> optionalText(const Json& value) {
     return value.get<std::string>();
 }
 
-Result<Json> readWorkspace(const Json&, CommandContext& context) {
+// The listing can be tens of megabytes: write its JSON text directly rather than through a tree.
+Result<std::string> readWorkspace(const Json&, CommandContext& context) {
     auto listing = context.store.readWorkspace();
     if (!listing) return listing.failure();
-    Json answer = Json::object();
-    for (auto& [path, text] : listing.value()) answer.emplace(path, std::move(text));
+    std::size_t size = 2;
+    for (const auto& [path, text] : listing.value()) size += path.size() + text.size() + 8;
+    std::string answer;
+    answer.reserve(size + size / 16);
+    answer += '{';
+    for (const auto& [path, text] : listing.value()) {
+        if (answer.size() > 1) answer += ',';
+        appendJsonString(answer, path);
+        answer += ':';
+        appendJsonString(answer, text);
+    }
+    answer += '}';
     return answer;
 }
 
@@ -39,7 +50,7 @@ Result<Json> workspaceLocation(const Json&, CommandContext& context) {
 
 CommandTable buildCommandTable() {
     CommandTable table;
-    table.add({"read_workspace", {}, RunsOn::MainThread, readWorkspace});
+    table.add({"read_workspace", {}, RunsOn::MainThread, nullptr, readWorkspace});
     table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::MainThread, commitFiles});
     table.add({"workspace_location", {}, RunsOn::MainThread, workspaceLocation});
     registerAiCommands(table);

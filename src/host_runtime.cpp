@@ -31,9 +31,7 @@ void HostRuntime::handleMessage(const std::string& message, Reply reply, const P
     const Command* command = prepared.value();
     auto run = [this, command, args = std::move(args)]() -> Result<std::string> {
         CommandContext context{*store_};
-        auto answer = CommandTable::run(*command, args, context);
-        if (!answer) return answer.failure();
-        return toJsonText(answer.value());
+        return CommandTable::runToText(*command, args, context);
     };
     if (command->runsOn == RunsOn::MainThread) return reply(run());
     pool_.submit([run = std::move(run), reply = std::move(reply), postToMain] {

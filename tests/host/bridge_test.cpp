@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "bridge.h"
 #include "commands.h"
 #include "test_support.h"
+#include "utf8.h"
 #include "workspace_store.h"
 
 namespace kavilo {
@@ -44,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"no_such_command", "{}", "Unknown command: no_such_command"},
         ArgumentCase{"read_workspace", "[]", "Arguments of read_workspace must be a JSON object"},
         ArgumentCase{"commit_files", "{}", "Missing argument changes of commit_files"},
+        ArgumentCase{"configure_shared_ai", "{}", "Missing argument code of configure_shared_ai"},
+        ArgumentCase{"configure_shared_ai", R"({"code":null})", nullptr},
+        ArgumentCase{"configure_shared_ai", R"({"code":7})", "Argument code of configure_shared_ai must be a string or null"},
         ArgumentCase{"commit_files", R"({"changes":{}})", kBadChanges},
         ArgumentCase{"commit_files", R"({"changes":[{"path":"thoughts/a.md","content":"x"}]})", kBadChanges},
         ArgumentCase{"commit_files", R"({"changes":[{"path":1,"content":"x","expected":null}]})",
@@ -68,6 +74,21 @@ TEST(Bridge, AThrowingHandlerFailsTheCallOnly) {
 TEST(Bridge, AnswersWithSortedKeysAndUnescapedText) {
     const Json value = Json::parse(R"({"b":1,"a":{"z":"Привет","y":null},"A":[]})");
     EXPECT_EQ(toJsonText(value), R"({"A":[],"a":{"y":null,"z":"Привет"},"b":1})");
+}
+
+TEST(Bridge, HandWrittenStringsMatchTheJsonLibrary) {
+    std::mt19937 random(3);
+    const std::string alphabet =
+        std::string("ab\"\\/\b\f\n\r\t\x01\x1f\x7f ") + "\xC3\xA9" + "\xF0\x9F\x98\x80";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        for (int i = 0; i < round % 40; ++i) text += alphabet[pick(random)];
+        text = toValidUtf8(text);
+        std::string ours;
+        appendJsonString(ours, text);
+        ASSERT_EQ(ours, toJsonText(Json(text))) << text;
+    }
 }
 
 TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {
