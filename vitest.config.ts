@@ -11,6 +11,15 @@ export default defineConfig({
         },
       },
       {
+        // Page code against the real host binary (invoke mode); runs after the build.
+        test: {
+          name: 'integration',
+          include: ['tests/integration/**/*.test.ts'],
+          testTimeout: 60_000,
+          fileParallelism: false,
+        },
+      },
+      {
         test: {
           name: 'browser',
           include: ['tests/browser/**/*.test.ts'],
