@@ -1,0 +1,66 @@
+// The shell's one door to the application store: the React hook over it, and the handlers the
+// shell's buttons run. Every action a button starts reports its failure to the error toast.
+
+import { useStore } from 'zustand';
+import type { Layout, Thought } from '../model/records';
+import { appPersistence, appStore, providePrompt, workspaceCommands, type AppState } from '../model/store';
+import type { PlannerSaveState } from './saveStatus';
+import { promptCenter } from './promptCenter';
+
+export { appPersistence, appStore, workspaceCommands, type AppState };
+
+// The store's rename and delete commands ask through the shell's single prompt dialog.
+providePrompt(promptCenter.prompt);
+
+export function useAppStore<T>(select: (state: AppState) => T): T {
+  return useStore(appStore, select);
+}
+
+const { reportFailure } = workspaceCommands;
+
+/**
+ * Commits a layout change; a refusal (validation, a save still running, a failed write) goes to
+ * the error toast. Resolves with whether the change was saved, and never rejects.
+ */
+export function saveLayout(mutate: (layout: Layout) => void): Promise<boolean> {
+  return appStore
+    .getState()
+    .changeLayout(mutate)
+    .then(
+      () => true,
+      (failure: unknown) => {
+        appStore.getState().notify(failure);
+        return false;
+      },
+    );
+}
+
+export function loadWorkspace(): void {
+  reportFailure(appStore.getState().load());
+}
+
+export function undoLayoutReported(): void {
+  reportFailure(appStore.getState().undo());
+}
+
+export function createThoughtReported(): void {
+  reportFailure(workspaceCommands.createThought());
+}
+
+export function renameThoughtReported(thought: Thought): void {
+  reportFailure(workspaceCommands.renameThoughtWithPrompt(thought));
+}
+
+export function deleteThoughtReported(thought: Thought): void {
+  reportFailure(workspaceCommands.deleteThoughtWithConfirm(thought));
+}
+
+const idle: PlannerSaveState = Object.freeze({ saving: false, error: null });
+
+/**
+ * The journal and tasks stores' save state for the status line. Those stores arrive with their
+ * views; until then they never save and never fail.
+ */
+export function usePlannerSaveStates(): { journal: PlannerSaveState; tasks: PlannerSaveState } {
+  return { journal: idle, tasks: idle };
+}
