@@ -111,6 +111,22 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     return FALSE;
 }
 
+// The page may record voice notes: microphone access for the app's own page, nothing else
+// (no camera, location, notifications or other origins).
+gboolean decidePermission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        if (webkit_user_media_permission_is_for_audio_device(media) &&
+            !webkit_user_media_permission_is_for_video_device(media) &&
+            isAppAddress(webkit_web_view_get_uri(view))) {
+            webkit_permission_request_allow(request);
+            return TRUE;
+        }
+    }
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
 GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void postToMain(std::function<void()> task) {
@@ -239,6 +255,7 @@ int runWindowShell(const WindowConfig& config, HostRuntime& runtime, const Shell
         "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
     g_signal_connect(shell.webView, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
     g_signal_connect(shell.webView, "create", G_CALLBACK(refuseNewView), nullptr);
+    g_signal_connect(shell.webView, "permission-request", G_CALLBACK(decidePermission), nullptr);
     shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(shell.window, config.label);
     gtk_window_set_title(GTK_WINDOW(shell.window), config.title);
