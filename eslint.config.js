@@ -18,6 +18,11 @@ export default tseslint.config(
     },
   },
   {
+    files: ['**/*.cjs'],
+    languageOptions: { sourceType: 'commonjs', globals: globals.node },
+    rules: { '@typescript-eslint/no-require-imports': 'off' },
+  },
+  {
     // Pure logic stays free of React and the view layers, so it runs in Node tests. The translation
     // dictionary is pure data and may be used from the model (default titles).
     files: ['ui/model/**/*.ts', 'ui/host/**/*.ts'],
