@@ -74,11 +74,11 @@ export class DesktopApp {
     return call(this.base, method, `/session/${this.sessionId}${path}`, body);
   }
 
-  /** Runs a script in the page (an async function body; resolve with `arguments[0]`-style callback is not needed). */
+  /** Runs `script` in the page as the body of an async function and returns its result. */
   async execute<T>(script: string, ...args: unknown[]): Promise<T> {
     return (await this.command('POST', '/execute/async', {
       script: `const done = arguments[arguments.length - 1];
-        Promise.resolve((async (...a) => { ${script} })(...Array.from(arguments).slice(0, -1)))
+        Promise.resolve((async () => { ${script} })())
           .then((v) => done({ ok: v }), (e) => done({ error: String(e && e.message || e) }));`,
       args,
     }).then((r) => {
