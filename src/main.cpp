@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -27,5 +28,11 @@ int main(int argc, char** argv) {
         }
     }
     HostRuntime runtime(buildCommandTable());
-    return runWindowShell(WindowConfig{}, runtime, options);
+    const int status = runWindowShell(WindowConfig{}, runtime, options);
+    // Every change was committed when it was made, so nothing is left to save. Leave without
+    // joining the workers: one may be waiting minutes for an AI provider, and an interrupted file
+    // write only ever leaves a temporary file beside an intact original.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
 }
