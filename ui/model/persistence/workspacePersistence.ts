@@ -169,21 +169,27 @@ export class WorkspacePersistence {
     const settings = settingsText(state.workspace);
     const texts = state.thoughts.map(thoughtText);
 
-    const raw = this.rawTexts;
-    const next = new Map(raw);
     const present = new Set<string>();
+    let kept = 0;
     for (const thought of state.thoughts) {
       // Two thoughts with one id would share one file, and one of them would be lost.
       if (present.has(thought.id)) throw new Error(DUPLICATE_THOUGHT_IDS);
       present.add(thought.id);
+      if (this.thoughtPaths.has(thought.id)) kept += 1;
     }
-    for (const [id, path] of this.thoughtPaths) {
-      if (!present.has(id)) next.delete(path);
+    const raw = this.rawTexts;
+    const next = new NextFiles(raw);
+    if (kept !== this.thoughtPaths.size) {
+      for (const [id, path] of this.thoughtPaths) {
+        if (!present.has(id)) next.remove(path);
+      }
     }
-    const paths = new Map<string, string>();
+    // The same map when no thought was added or removed; a new one otherwise.
+    const regrouped = kept !== state.thoughts.length || kept !== this.thoughtPaths.size;
+    const paths = regrouped ? new Map<string, string>() : this.thoughtPaths;
     state.thoughts.forEach((thought, index) => {
       const path = this.thoughtPaths.get(thought.id) ?? freePath(thought.id, next);
-      paths.set(thought.id, path);
+      if (regrouped) paths.set(thought.id, path);
       next.set(path, texts[index]!);
     });
     next.set(LAYOUT_PATH, settings.layout);
@@ -193,14 +199,63 @@ export class WorkspacePersistence {
     if (!next.has(SETTINGS_PATH))
       next.set(SETTINGS_PATH, indentedJson({ version: 1, aiTransport: AI_TRANSPORT }));
 
-    const batch = differences(raw, next);
+    const batch = next.differences();
     try {
       await this.files.commit(batch);
     } catch (failure) {
       throw toError(failure);
     }
-    this.rawTexts = next;
+    next.applyTo(raw);
+    this.rawTexts = raw;
     this.thoughtPaths = paths;
+  }
+}
+
+/**
+ * The next set of file texts, held as the differences from `raw`: a save of one thought in a
+ * large workspace then touches one entry, not a copy of every text.
+ */
+class NextFiles {
+  // Path to its next text, or null when the file goes away; only paths that differ from `raw`.
+  private readonly changed = new Map<string, string | null>();
+
+  constructor(private readonly raw: ReadonlyMap<string, string>) {}
+
+  has(path: string): boolean {
+    const change = this.changed.get(path);
+    return change === undefined ? this.raw.has(path) : change !== null;
+  }
+
+  set(path: string, text: string): void {
+    if (this.raw.get(path) === text) this.changed.delete(path);
+    else this.changed.set(path, text);
+  }
+
+  remove(path: string): void {
+    if (this.raw.has(path)) this.changed.set(path, null);
+    else this.changed.delete(path);
+  }
+
+  /** Every path whose text differs: those of `raw` in its order, then new ones in the order added. */
+  differences(): FileChange[] {
+    const batch: FileChange[] = [];
+    if (this.changed.size === 0) return batch;
+    for (const [path, expected] of this.raw) {
+      const content = this.changed.get(path);
+      if (content !== undefined) batch.push({ path, content, expected });
+    }
+    for (const [path, content] of this.changed) {
+      if (!this.raw.has(path) && content !== null) batch.push({ path, content, expected: null });
+    }
+    return batch;
+  }
+
+  /** Makes `raw` the next texts, once the batch has been committed. */
+  applyTo(raw: Map<string, string>): void {
+    for (const [path, content] of this.changed) {
+      if (content === null) raw.delete(path);
+      else raw.set(path, content);
+    }
   }
 }
 
@@ -209,22 +264,9 @@ export class WorkspacePersistence {
  * file this save keeps (one that could not be read, or another thought's file), which must never
  * be overwritten; then the first free `thoughts/<id>-<n>.md`.
  */
-function freePath(id: string, next: ReadonlyMap<string, string>): string {
+function freePath(id: string, next: NextFiles): string {
   // `next` already holds every file this save keeps and every path given out so far.
   let path = `${THOUGHTS_FOLDER}${id}.md`;
   for (let n = 2; next.has(path); n += 1) path = `${THOUGHTS_FOLDER}${id}-${n}.md`;
   return path;
-}
-
-/** Every path whose text differs: those of `raw` in its order, then new ones in the order added. */
-function differences(raw: ReadonlyMap<string, string>, next: ReadonlyMap<string, string>): FileChange[] {
-  const batch: FileChange[] = [];
-  for (const [path, expected] of raw) {
-    const content = next.get(path) ?? null;
-    if (content !== expected) batch.push({ path, content, expected });
-  }
-  for (const [path, content] of next) {
-    if (!raw.has(path)) batch.push({ path, content, expected: null });
-  }
-  return batch;
 }

@@ -1,0 +1,139 @@
+// Workspace persistence on a generated 10,000-thought workspace: load from a listing handed in
+// (parse and validate every file), then saves of one edited thought each. Target: one such save
+// under 20 ms of page work. A save from records it has never seen (every thought rendered afresh)
+// is timed too, and its batch must equal the cached save's batch exactly.
+import { isDeepStrictEqual } from 'node:util';
+import { performance } from 'node:perf_hooks';
+import { WorkspacePersistence } from '../../ui/model/persistence';
+import type { Block, Thought, WorkspaceSettings } from '../../ui/model/records';
+import type { FileBackend, FileChange, FileMap } from '../../ui/model/storage';
+import { serializeThought } from '../../ui/model/thoughtFile';
+
+const THOUGHTS = 10_000;
+const SAVES = 25;
+const T0 = '2025-01-01T00:00:00.000Z';
+const WORDS = (
+  'river stone lamp garden memory north signal paper window quiet orbit harvest meadow copper ' +
+  'lantern thread winter echo canvas harbor summit velvet ember compass ledger prism willow'
+).split(' ');
+
+/** A small deterministic generator (mulberry32), so every run measures the same workspace. */
+function random(seed: number): () => number {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const uuid = (n: number) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
+
+function generateListing(seed: number): FileMap {
+  const next = random(seed);
+  const pick = <T>(items: readonly T[]): T => items[Math.floor(next() * items.length)]!;
+  const files: [string, string][] = [];
+  let blockNumber = THOUGHTS;
+  for (let n = 0; n < THOUGHTS; n += 1) {
+    const blocks: Block[] = [];
+    for (let b = 0, count = 1 + Math.floor(next() * 4); b < count; b += 1) {
+      const words = Array.from({ length: 20 + Math.floor(next() * 40) }, () => pick(WORDS));
+      blocks.push({ id: uuid(blockNumber++), content: words.join(' '), createdAt: T0, updatedAt: T0 });
+    }
+    const thought: Thought = {
+      id: uuid(n),
+      title: `Thought ${n} ${pick(WORDS)}`,
+      createdAt: T0,
+      updatedAt: T0,
+      parentId: null,
+      tags: next() < 0.3 ? [pick(WORDS)] : [],
+      links: next() < 0.5 ? [uuid(Math.floor(next() * THOUGHTS))] : [],
+      blocks,
+    };
+    files.push([`thoughts/${thought.id}.md`, serializeThought(thought)]);
+  }
+  files.sort(([a], [b]) => (a < b ? -1 : 1));
+  return Object.fromEntries(files);
+}
+
+/** Hands out a prepared listing and accepts every batch, so only the page's own work is timed. */
+class Prepared implements FileBackend {
+  readonly batches: FileChange[][] = [];
+  constructor(private readonly listing: FileMap) {}
+  async list() {
+    return this.listing;
+  }
+  async commit(changes: readonly FileChange[]) {
+    this.batches.push([...changes]);
+  }
+  async location() {
+    return 'Benchmark';
+  }
+}
+
+async function time(task: () => Promise<unknown>): Promise<number> {
+  const start = performance.now();
+  await task();
+  return performance.now() - start;
+}
+
+const ms = (value: number) => `${value.toFixed(2)} ms`;
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
+function edit(thought: Thought, run: number): Thought {
+  const [first, ...rest] = thought.blocks;
+  return { ...thought, blocks: [{ ...first!, content: `${first!.content} edit ${run}` }, ...rest] };
+}
+
+export async function run(): Promise<void> {
+  const listing = generateListing(20250301);
+  console.log(`workspace: ${THOUGHTS} thoughts, ${Object.keys(listing).length} files`);
+
+  const backend = new Prepared(listing);
+  const persistence = new WorkspacePersistence(backend);
+  let loaded!: { thoughts: Thought[]; workspace: WorkspaceSettings };
+  const loadTime = await time(async () => (loaded = await persistence.load()));
+  console.log(`load (parse and validate every thought): ${ms(loadTime)}`);
+
+  // The first save writes the four .kavilo files; the timed saves after it edit one thought each.
+  let thoughts = loaded.thoughts;
+  await persistence.save({ thoughts, workspace: loaded.workspace });
+  const times: number[] = [];
+  for (let n = 0; n < SAVES; n += 1) {
+    const index = 200 + n * 397;
+    thoughts = thoughts.slice();
+    thoughts[index] = edit(thoughts[index]!, n);
+    const state = { thoughts, workspace: loaded.workspace };
+    times.push(await time(() => persistence.save(state)));
+  }
+  const batch = backend.batches.at(-1)!;
+  console.log(
+    `save of one edited thought: best ${ms(Math.min(...times))}, median ${ms(median(times))} ` +
+      `(target 20 ms); batch of ${batch.length} file`,
+  );
+
+  // The same last save, from a persistence that has never seen these records: every thought is
+  // validated and rendered again. It must send exactly the same batch.
+  const fresh = new Prepared(persistence.raw);
+  const reference = new WorkspacePersistence(fresh);
+  const before = await reference.load();
+  const lastIndex = 200 + (SAVES - 1) * 397;
+  const previous = before.thoughts.slice();
+  previous[lastIndex] = edit(loaded.thoughts[lastIndex]!, SAVES + 1);
+  const cold = structuredClone({ thoughts: previous, workspace: before.workspace });
+  const coldTime = await time(() => reference.save(cold));
+  const warmBackend = new Prepared(persistence.raw);
+  const warm = new WorkspacePersistence(warmBackend);
+  const warmLoaded = await warm.load();
+  const warmState = warmLoaded.thoughts.slice();
+  warmState[lastIndex] = previous[lastIndex]!;
+  await warm.save({ thoughts: warmState, workspace: warmLoaded.workspace });
+  const same = isDeepStrictEqual(fresh.batches.at(-1), warmBackend.batches.at(-1));
+  console.log(
+    `save of one edited thought with nothing remembered: ${ms(coldTime)}; ` +
+      `same batch as the remembered save: ${same ? 'yes' : 'NO'}`,
+  );
+  if (!same) process.exitCode = 1;
+}
