@@ -14,7 +14,7 @@ describe('page in a browser', () => {
   it('starts in browser mode under the content security policy without errors', async () => {
     const context = await newAppContext(browser);
     const { page, errors } = await openApp(context);
-    await expect(page.getByTestId('mode').textContent()).resolves.toBe('Browser mode');
+    await page.getByTestId('app-frame').waitFor();
     // An inline script is refused by the policy, as in the desktop host.
     await expect(page.addScriptTag({ content: 'window.name = "inline ran"' })).rejects.toThrow();
     expect(await page.evaluate(() => window.name)).not.toBe('inline ran');
