@@ -13,12 +13,13 @@ const WRITE_FAILED = 'Could not save file. Check disk space.';
 export class IndexedDbFileBackend implements FileBackend {
   private opening: Promise<IDBDatabase> | undefined;
 
-  constructor(private readonly factory: IDBFactory = indexedDB) {}
+  // The browser's database is looked up when first used, not when the adapter is made.
+  constructor(private readonly factory?: IDBFactory) {}
 
   /** Opens the database once and shares it; another page's version change closes it for reopening. */
   private open(): Promise<IDBDatabase> {
     this.opening ??= new Promise<IDBDatabase>((resolve, reject) => {
-      const request = this.factory.open(DATABASE, 1);
+      const request = (this.factory ?? indexedDB).open(DATABASE, 1);
       request.onupgradeneeded = () => request.result.createObjectStore(STORE);
       request.onblocked = () => reject(new Error(BLOCKED));
       request.onerror = () => reject(request.error ?? new Error(READ_ABORTED));

@@ -1,0 +1,45 @@
+import { describe, expect, it } from 'vitest';
+import { chooseFileBackend } from './chooseFileBackend';
+import { FolderFileBackend } from './folderFileBackend';
+import { HostFileBackend } from './hostFileBackend';
+import { IndexedDbFileBackend } from './indexedDbFileBackend';
+
+describe('HostFileBackend', () => {
+  it('sends the batch as the only member `changes`, each entry with exactly path, content and expected', async () => {
+    const calls: unknown[][] = [];
+    const backend = new HostFileBackend(async (...call) => {
+      calls.push(call);
+      return null;
+    });
+    const change = { path: 'thoughts/a.md', content: null, expected: 'old', note: 'not for the host' };
+    await backend.commit([change]);
+    expect(calls).toEqual([
+      ['commit_files', { changes: [{ path: 'thoughts/a.md', content: null, expected: 'old' }] }],
+    ]);
+  });
+
+  it('rejects with the host sentence itself', async () => {
+    const backend = new HostFileBackend(() => Promise.reject('Duplicate file in save batch'));
+    await expect(backend.commit([])).rejects.toBe('Duplicate file in save batch');
+  });
+
+  it.each([
+    ['an array', []],
+    ['a listing with a number for a text', { 'thoughts/a.md': 3 }],
+    ['nothing', null],
+  ])('refuses %s as a listing', async (_case, answer) => {
+    const backend = new HostFileBackend(async () => answer);
+    await expect(backend.list()).rejects.toThrow(/read_workspace/);
+  });
+});
+
+describe('chooseFileBackend', () => {
+  it.each([
+    [{ desktop: true, mobile: false }, HostFileBackend],
+    [{ desktop: true, mobile: true }, HostFileBackend],
+    [{ desktop: false, mobile: true }, IndexedDbFileBackend],
+    [{ desktop: false, mobile: false }, FolderFileBackend],
+  ])('chooses for %o', (choice, adapter) => {
+    expect(chooseFileBackend(choice)).toBeInstanceOf(adapter);
+  });
+});
