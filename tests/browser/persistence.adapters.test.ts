@@ -1,20 +1,20 @@
-// The browser-mode adapter against Chromium's real origin-private storage, inside the built page
-// under its content security policy. The adapter module is bundled for the page by this test.
+// The browser adapters against Chromium's real origin-private storage and database, inside the
+// built page under its content security policy. The adapters are bundled for the page here.
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type * as FolderStorage from '../../ui/model/storage/folderFileBackend';
+import type * as Storage from '../../ui/model/storage';
 import { launchBrowser, newAppContext, openApp } from './harness';
 
 /** What the bundled script defines in the page. */
 interface PageGlobals {
-  KaviloFolderStorage: typeof FolderStorage;
+  KaviloStorage: typeof Storage;
 }
 
-const adapterEntry = fileURLToPath(new URL('../../ui/model/storage/folderFileBackend.ts', import.meta.url));
+const adapterEntry = fileURLToPath(new URL('../../ui/model/storage/index.ts', import.meta.url));
 
-/** The adapter as one classic script that defines `KaviloFolderStorage`. */
+/** The adapters as one classic script that defines `KaviloStorage`. */
 async function bundleAdapter(): Promise<string> {
   const output = await build({
     configFile: false,
@@ -22,7 +22,7 @@ async function bundleAdapter(): Promise<string> {
     build: {
       write: false,
       minify: false,
-      lib: { entry: adapterEntry, formats: ['iife'], name: 'KaviloFolderStorage' },
+      lib: { entry: adapterEntry, formats: ['iife'], name: 'KaviloStorage' },
     },
   });
   const results = Array.isArray(output) ? output : [output];
@@ -48,7 +48,7 @@ describe('FolderFileBackend in the browser', () => {
 
   it('lists only workspace files, and describes where it keeps them', async () => {
     const outcome = await page.evaluate(async () => {
-      const { FolderFileBackend } = (window as unknown as PageGlobals).KaviloFolderStorage;
+      const { FolderFileBackend } = (window as unknown as PageGlobals).KaviloStorage;
       const top = await navigator.storage.getDirectory();
       const picked = await top.getDirectoryHandle('listed', { create: true });
       const put = async (folder: string, name: string, text: string) => {
@@ -82,7 +82,7 @@ describe('FolderFileBackend in the browser', () => {
 
   it('refuses a batch before any write when another writer changed a file', async () => {
     const outcome = await page.evaluate(async () => {
-      const { FolderFileBackend } = (window as unknown as PageGlobals).KaviloFolderStorage;
+      const { FolderFileBackend } = (window as unknown as PageGlobals).KaviloStorage;
       const backend = new FolderFileBackend();
       await backend.commit([
         { path: 'thoughts/one.md', content: 'one', expected: null },
@@ -115,7 +115,7 @@ describe('FolderFileBackend in the browser', () => {
 
   it('writes back what it had changed when a later write fails', async () => {
     const outcome = await page.evaluate(async () => {
-      const { FolderFileBackend } = (window as unknown as PageGlobals).KaviloFolderStorage;
+      const { FolderFileBackend } = (window as unknown as PageGlobals).KaviloStorage;
       const top = await navigator.storage.getDirectory();
       const backend = new FolderFileBackend(
         (await top.getDirectoryHandle('undo', { create: true })) as never,
@@ -135,5 +135,55 @@ describe('FolderFileBackend in the browser', () => {
       return { failure, after: await backend.list() };
     });
     expect(outcome).toEqual({ failure: 'NotFoundError', after: { 'thoughts/kept.md': 'before' } });
+  });
+
+  it('keeps the browser database adapter to the allowlist and refuses a stale batch as a whole', async () => {
+    const outcome = await page.evaluate(async () => {
+      const { IndexedDbFileBackend } = (window as unknown as PageGlobals).KaviloStorage;
+      const backend = new IndexedDbFileBackend();
+      const failure = (action: Promise<unknown>) =>
+        action.then(
+          () => 'succeeded',
+          (error: Error) => error.message,
+        );
+      await backend.commit([
+        { path: 'thoughts/a.md', content: 'A', expected: null },
+        { path: '.kavilo/layout.json', content: '{}', expected: null },
+      ]);
+      const outsider = failure(
+        backend.commit([{ path: '.kavilo/ai-config.json', content: '{}', expected: null }]),
+      );
+      const twice = failure(
+        backend.commit([
+          { path: 'thoughts/b.md', content: 'B', expected: null },
+          { path: 'thoughts/b.md', content: 'B', expected: null },
+        ]),
+      );
+      const stale = failure(
+        backend.commit([
+          { path: 'thoughts/c.md', content: 'C', expected: null },
+          { path: 'thoughts/a.md', content: 'A2', expected: 'not what is stored' },
+        ]),
+      );
+      const removed = failure(
+        backend.commit([{ path: '.kavilo/layout.json', content: null, expected: '{}' }]),
+      );
+      return {
+        outsider: await outsider,
+        twice: await twice,
+        stale: await stale,
+        removed: await removed,
+        listed: await backend.list(),
+        location: await backend.location(),
+      };
+    });
+    expect(outcome).toEqual({
+      outsider: 'Invalid workspace path',
+      twice: 'Invalid workspace path',
+      stale: 'Files changed outside Kavilo. Reload the workspace before saving.',
+      removed: 'succeeded',
+      listed: { 'thoughts/a.md': 'A' },
+      location: 'Browser storage - export a backup in Settings',
+    });
   });
 });
