@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { strFromU8, unzipSync } from 'fflate';
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, newAppContext, saveScreenshot } from './harness';
+import { launchBrowser, newAppContext, openApp, saveScreenshot } from './harness';
 import { ShellPage } from './shellPage';
 
 describe('shell from an empty workspace', () => {
@@ -75,5 +75,72 @@ describe('shell from an empty workspace', () => {
     for (const [path, text] of Object.entries(files))
       expect(strFromU8(entries[path] as Uint8Array)).toBe(text);
     await shell.closeSettings();
+  });
+});
+
+describe('shell around the store', () => {
+  let browser: Browser;
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  it('offers "Retry" when the workspace cannot be opened, and opens it on retry', async () => {
+    const context = await newAppContext(browser);
+    // The browser's storage refuses once, as a locked or unavailable folder would.
+    await context.addInitScript(() => {
+      const getDirectory = StorageManager.prototype.getDirectory;
+      let refusals = 1;
+      StorageManager.prototype.getDirectory = function (this: StorageManager) {
+        return refusals-- > 0
+          ? Promise.reject(new DOMException('Refused', 'SecurityError'))
+          : getDirectory.call(this);
+      };
+    });
+    const { page } = await openApp(context);
+    const loading = page.getByTestId('loading-screen');
+    await expect
+      .poll(() => loading.textContent())
+      .toContain('Cannot open local workspace. Check folder access and available disk space.');
+    await page.getByTestId('retry-load').click();
+    await page.getByTestId('welcome').waitFor();
+    expect(await page.getByTestId('error-toast').count()).toBe(0);
+  });
+
+  it('renames and deletes through the prompt dialog; Escape cancels', async () => {
+    const shell = await ShellPage.open(
+      await newAppContext(browser, { viewport: { width: 700, height: 860 } }),
+    );
+    const library = shell.byId('thought-library');
+    const thoughtTexts = async () =>
+      Object.entries(await shell.workspaceFiles())
+        .filter(([path]) => path.startsWith('thoughts/'))
+        .map(([, text]) => text);
+
+    await shell.byId('bottom-new-thought').click();
+    await shell.settled();
+    await shell.byId('bottom-tab-thoughts').click();
+    await library.getByRole('button', { name: 'Rename Untitled Thought' }).click();
+    expect(await shell.byId('prompt-field').inputValue()).toBe('Untitled Thought');
+    await shell.byId('prompt-field').fill('  Garden plans  ');
+    await shell.byId('prompt-submit').click();
+    await shell.byId('prompt-dialog').waitFor({ state: 'detached' });
+    await shell.settled();
+    expect((await thoughtTexts())[0]).toContain('title: Garden plans');
+
+    await library.getByRole('button', { name: 'Delete Garden plans' }).click();
+    expect(await shell.byId('prompt-dialog').locator('h2').textContent()).toBe('Delete “Garden plans”?');
+    expect(await shell.byId('prompt-submit').textContent()).toBe('Delete');
+    await shell.page.keyboard.press('Escape');
+    await shell.byId('prompt-dialog').waitFor({ state: 'detached' });
+    expect(await thoughtTexts()).toHaveLength(1);
+
+    await library.getByRole('button', { name: 'Delete Garden plans' }).click();
+    await shell.byId('prompt-submit').click();
+    await shell.settled();
+    await expect.poll(thoughtTexts).toEqual([]);
+    await shell.byId('welcome').waitFor();
   });
 });

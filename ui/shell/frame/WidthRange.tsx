@@ -37,7 +37,9 @@ export function WidthRange({
     setValue(stored);
   }
   const save = () => {
-    if (busy) return;
+    // Releasing a key or the pointer without moving the value (tabbing in, a click on the thumb)
+    // would otherwise leave an empty entry in the undo history.
+    if (busy || clampPanelWidth(side, value) === stored) return;
     void onSave(clampPanelWidth(side, value)).then((saved) => {
       if (!saved) setValue(stored);
     });
