@@ -1,15 +1,21 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { BlockMarkdown } from './BlockMarkdown';
+import type { ReactNode } from 'react';
+import { BlockMarkdown, WikiLinkButton } from './BlockMarkdown';
 import { wikiLinkTarget } from './wikiLinks';
 
 const known = new Set(['trip']);
-const hasThought = (title: string) => known.has(title.trim().toLocaleLowerCase());
+function TestLink({ target, children }: { target: string; children?: ReactNode }) {
+  const broken = !known.has(target.trim().toLocaleLowerCase());
+  return (
+    <WikiLinkButton target={target} broken={broken} onChoose={() => {}}>
+      {children}
+    </WikiLinkButton>
+  );
+}
 
 function render(content: string): string {
-  return renderToStaticMarkup(
-    <BlockMarkdown content={content} hasThought={hasThought} onWikiLink={() => {}} />,
-  );
+  return renderToStaticMarkup(<BlockMarkdown content={content} WikiLink={TestLink} />);
 }
 
 describe('BlockMarkdown wiki links', () => {

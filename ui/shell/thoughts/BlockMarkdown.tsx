@@ -1,17 +1,41 @@
 // A block's text as Markdown with the GitHub extensions. Raw HTML stays text and link addresses
 // pass the renderer's own allowlist: never add rehype-raw or a looser URL transform here.
-import { memo, useMemo, type MouseEvent, type ReactNode } from 'react';
+import { memo, useMemo, type ComponentType, type MouseEvent, type ReactNode } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { isDesktopHost, openExternalUrl } from '../../host/bridge';
 import { isWebAddress, isWikiLinkAddress, remarkWikiLinks, wikiLinkTarget } from './wikiLinks';
 
+/** What a wiki link is drawn as; the caller decides how it learns whether the target exists. */
+export type WikiLinkComponent = ComponentType<{ target: string; children?: ReactNode }>;
+
 export interface BlockMarkdownProps {
   content: string;
-  /** Whether a wiki-link target names an existing thought (compared by the caller's title rule). */
-  hasThought: (title: string) => boolean;
-  /** Called with the target title when a wiki link is chosen. */
-  onWikiLink: (title: string) => void;
+  WikiLink: WikiLinkComponent;
+}
+
+/** A wiki link as a button: accent-coloured, with a dashed line under it when nothing is there. */
+export function WikiLinkButton({
+  target,
+  broken,
+  onChoose,
+  children,
+}: {
+  target: string;
+  broken: boolean;
+  onChoose: (target: string) => void;
+  children?: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      className={broken ? 'wiki-link broken' : 'wiki-link'}
+      data-target={target}
+      onClick={() => onChoose(target)}
+    >
+      {children}
+    </button>
+  );
 }
 
 const remarkPlugins = [remarkGfm, remarkWikiLinks];
@@ -28,24 +52,11 @@ function followExternal(event: MouseEvent<HTMLAnchorElement>, href: string): voi
   if (isWebAddress(href)) void openExternalUrl(href).catch(() => undefined);
 }
 
-function BlockMarkdownView({ content, hasThought, onWikiLink }: BlockMarkdownProps) {
+function BlockMarkdownView({ content, WikiLink }: BlockMarkdownProps) {
   const components = useMemo<Components>(
     () => ({
       a({ href, children }: { href?: string; children?: ReactNode }) {
-        if (isWikiLinkAddress(href)) {
-          const target = wikiLinkTarget(href);
-          const broken = !hasThought(target);
-          return (
-            <button
-              type="button"
-              className={broken ? 'wiki-link broken' : 'wiki-link'}
-              data-target={target}
-              onClick={() => onWikiLink(target)}
-            >
-              {children}
-            </button>
-          );
-        }
+        if (isWikiLinkAddress(href)) return <WikiLink target={wikiLinkTarget(href)}>{children}</WikiLink>;
         const address = href ?? '';
         return (
           <a
@@ -63,7 +74,7 @@ function BlockMarkdownView({ content, hasThought, onWikiLink }: BlockMarkdownPro
         return <img src={src === '' ? undefined : src} alt={alt ?? ''} />;
       },
     }),
-    [hasThought, onWikiLink],
+    [WikiLink],
   );
   return (
     <div className="block-markdown">

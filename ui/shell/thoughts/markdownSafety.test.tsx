@@ -3,7 +3,8 @@
 // allowlist.
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { BlockMarkdown } from './BlockMarkdown';
+import type { ReactNode } from 'react';
+import { BlockMarkdown, WikiLinkButton } from './BlockMarkdown';
 
 /** Ways of writing the scheme `javascript:` that a browser (or a Markdown parser) may decode. */
 const schemeSpellings = [
@@ -154,10 +155,16 @@ function problemsIn(html: string): string[] {
   return problems;
 }
 
-function render(content: string): string {
-  return renderToStaticMarkup(
-    <BlockMarkdown content={content} hasThought={() => false} onWikiLink={() => {}} />,
+function TestLink({ target, children }: { target: string; children?: ReactNode }) {
+  return (
+    <WikiLinkButton target={target} broken onChoose={() => {}}>
+      {children}
+    </WikiLinkButton>
   );
+}
+
+function render(content: string): string {
+  return renderToStaticMarkup(<BlockMarkdown content={content} WikiLink={TestLink} />);
 }
 
 describe('Markdown safety corpus', () => {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Thought } from '../../model/records';
 import { titleAfterFirstBlock } from './firstBlockTitle';
 import { searchSnippet } from './searchSnippet';
+import { linkChoices } from './linkChoices';
 import { groupThoughts } from './thoughtGroups';
 import { allowedAddress, isWebAddress, splitWikiLinks } from './wikiLinks';
 
@@ -161,5 +162,13 @@ describe('splitWikiLinks', () => {
 
   it.each(['plain text', '[[  ]]', '[single]', '[[a\nb]]'])('leaves %j alone', (text) => {
     expect(splitWikiLinks(text)).toBeNull();
+  });
+});
+
+describe('linkChoices', () => {
+  it('never offers the thought itself or thoughts already linked, and keeps store order', () => {
+    const [a, b, c, d] = ['A', 'B', 'C', 'D'].map((title) => thought({ title }));
+    const subject = { ...b!, links: [d!.id] };
+    expect(linkChoices(subject, [a!, subject, c!, d!]).map((t) => t.title)).toEqual(['A', 'C']);
   });
 });

@@ -1,0 +1,49 @@
+// The inline editor of one block. It stays open when a save fails, so nothing typed is lost.
+import { useState } from 'react';
+import type { Block } from '../../model/records';
+import { useAppStore, workspaceCommands } from '../store';
+import { useTranslator } from '../useTranslator';
+import { canSaveEdit } from './blockEdits';
+
+export function BlockEditor({
+  block,
+  onCancel,
+  onSave,
+}: {
+  block: Block;
+  onCancel: () => void;
+  onSave: (text: string) => Promise<void>;
+}) {
+  const { t } = useTranslator();
+  const busy = useAppStore((state) => state.busy);
+  const [text, setText] = useState(block.content);
+  const allowed = !busy && canSaveEdit(block, text);
+
+  return (
+    <div className="block-editor">
+      <textarea
+        className="block-editor-field"
+        aria-label={t('Edit thought block')}
+        value={text}
+        autoFocus
+        rows={Math.min(14, Math.max(3, text.split('\n').length + 1))}
+        onChange={(event) => setText(event.target.value)}
+      />
+      <div className="block-editor-buttons">
+        <button type="button" className="secondary-button" onClick={onCancel}>
+          {t('Cancel')}
+        </button>
+        <button
+          type="button"
+          className="primary-button"
+          disabled={!allowed}
+          onClick={() => {
+            if (allowed) workspaceCommands.reportFailure(onSave(text));
+          }}
+        >
+          {t('Save')}
+        </button>
+      </div>
+    </div>
+  );
+}

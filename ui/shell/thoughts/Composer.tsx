@@ -1,0 +1,87 @@
+// The composer at the foot of an open thought: a text area, the attachment controls and the send
+// button. Enter sends (not while an input method is composing); Shift+Enter breaks the line.
+import { Link2, SendHorizontal } from 'lucide-react';
+import { useRef, useState, type KeyboardEvent } from 'react';
+import { newId, nowTimestamp, type Attachment } from '../../model/records';
+import { AttachmentComposer } from '../attachments/AttachmentComposer';
+import { appStore, useAppStore, workspaceCommands } from '../store';
+import { useTranslator } from '../useTranslator';
+import { canSend, withNewBlock } from './blockEdits';
+
+export function Composer({ thoughtId }: { thoughtId: string }) {
+  const { t } = useTranslator();
+  const busy = useAppStore((state) => state.busy);
+  const [text, setText] = useState('');
+  const [pending, setPending] = useState<Attachment[]>([]);
+  const field = useRef<HTMLTextAreaElement>(null);
+  const sendable = !busy && canSend(text, pending);
+
+  const send = async () => {
+    const state = appStore.getState();
+    const thought = state.thoughts.find((candidate) => candidate.id === thoughtId);
+    if (!thought || state.busy || !canSend(text, pending)) return;
+    const next = withNewBlock(thought, text, pending, {
+      id: newId(),
+      now: nowTimestamp(),
+      untitled: t('Untitled Thought'),
+    });
+    try {
+      await workspaceCommands.saveThought(next);
+    } catch (failure) {
+      // The text and attachments stay, so nothing written is lost.
+      state.notify(failure);
+      return;
+    }
+    setText('');
+    setPending([]);
+    field.current?.focus();
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key !== 'Enter' || event.shiftKey) return;
+    // Enter confirms an input method's composition; it must not also send the half-typed text.
+    if (event.nativeEvent.isComposing || event.keyCode === 229) return;
+    event.preventDefault();
+    void send();
+  };
+
+  return (
+    <div className="composer-area">
+      <div className="composer">
+        <textarea
+          ref={field}
+          className="composer-field"
+          aria-label={t('Write a thought')}
+          placeholder={t('Write a thought...')}
+          value={text}
+          rows={Math.min(8, Math.max(2, text.split('\n').length))}
+          autoFocus
+          data-testid="composer"
+          onChange={(event) => setText(event.target.value)}
+          onKeyDown={onKeyDown}
+        />
+        <AttachmentComposer pending={pending} onChange={setPending} disabled={busy} />
+        <div className="composer-footer">
+          <span className="composer-hint">
+            <Link2 size={14} aria-hidden="true" />
+            {t('Use [[Thought name]] to connect ideas')}
+          </span>
+          <button
+            type="button"
+            className="primary-button composer-send"
+            aria-label={t('Send thought')}
+            title={t('Send thought')}
+            disabled={!sendable}
+            onClick={() => void send()}
+          >
+            <SendHorizontal size={16} aria-hidden="true" />
+          </button>
+        </div>
+      </div>
+      <p className="composer-note muted">
+        {t('Just your thoughts. Saved on your device.')}
+        <span className="composer-keys"> {t('Enter to send · Shift + Enter for a new line')}</span>
+      </p>
+    </div>
+  );
+}

@@ -1,0 +1,59 @@
+// The search results that replace the thought list while the search field holds text.
+import { memo } from 'react';
+import type { Thought } from '../../model/records';
+import { appStore } from '../store';
+import { useTranslator } from '../useTranslator';
+import { searchSnippet } from './searchSnippet';
+
+const ResultRow = memo(function ResultRow({
+  thought,
+  search,
+  onChosen,
+}: {
+  thought: Thought;
+  search: string;
+  onChosen: () => void;
+}) {
+  return (
+    <li>
+      <button
+        type="button"
+        className="search-result"
+        data-testid="search-result"
+        onClick={() => {
+          appStore.getState().open(thought.id);
+          onChosen();
+        }}
+      >
+        <strong className="search-result-title">{thought.title}</strong>
+        <span className="search-result-snippet">{searchSnippet(thought, search)}</span>
+      </button>
+    </li>
+  );
+});
+
+export function SearchResults({
+  search,
+  results,
+  onChosen,
+}: {
+  search: string;
+  results: readonly Thought[];
+  onChosen: () => void;
+}) {
+  const { t } = useTranslator();
+  return (
+    <section className="search-results" data-testid="search-results" aria-label={t('SEARCH RESULTS')}>
+      <h3 className="thought-group-heading">{t('SEARCH RESULTS')}</h3>
+      {results.length === 0 ? (
+        <p className="muted search-empty">{t('No thoughts found.')}</p>
+      ) : (
+        <ul className="thought-rows">
+          {results.map((thought) => (
+            <ResultRow key={thought.id} thought={thought} search={search} onChosen={onChosen} />
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}

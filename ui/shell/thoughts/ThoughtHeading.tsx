@@ -1,0 +1,27 @@
+// The heading of an open thought: eyebrow, the title (double click renames), and a muted line
+// with the number of blocks and the day it was started.
+import type { Thought } from '../../model/records';
+import { renameThoughtReported } from '../store';
+import { useTranslator } from '../useTranslator';
+
+export function ThoughtHeading({ thought }: { thought: Thought }) {
+  const { t, count, locale } = useTranslator();
+  const started = new Intl.DateTimeFormat(locale, { month: 'long', day: 'numeric' }).format(
+    new Date(thought.createdAt),
+  );
+  return (
+    <header className="thought-heading">
+      <p className="eyebrow">{t('YOUR THOUGHT SPACE')}</p>
+      <h1
+        className="thought-title"
+        data-testid="thought-title"
+        onDoubleClick={() => renameThoughtReported(thought)}
+      >
+        {thought.title}
+      </h1>
+      <p className="muted thought-meta" data-testid="thought-meta">
+        {count(thought.blocks.length, 'thought')} · {t('Started')} {started}
+      </p>
+    </header>
+  );
+}
