@@ -94,6 +94,15 @@ describe('AppStore.load', () => {
       error: CANNOT_OPEN_WORKSPACE,
     });
   });
+  it('deletes nothing that appeared on disk when a reload fails', async () => {
+    const { backend, store, commands } = await setup(thoughtFiles(thought(1, 'One')));
+    backend.files.set(`thoughts/${id(2)}.md`, serializeThought(thought(2, 'Written meanwhile')));
+    backend.location = () => Promise.reject(new Error('location unavailable'));
+    await store.getState().load();
+    expect(store.getState().error).toBe(CANNOT_OPEN_WORKSPACE);
+    await commands.createThought('Three');
+    expect(backend.files.has(`thoughts/${id(2)}.md`)).toBe(true);
+  });
 });
 
 describe('AppStore.commit', () => {

@@ -162,8 +162,11 @@ export function createAppStore(persistence: StorePersistence): AppStore {
         if (get().busy) return;
         set({ busy: true });
         try {
-          const { thoughts, workspace, warnings } = await persistence.load();
+          // The location first: once persistence has loaded, the store must show what it read,
+          // or a later commit would compare the old thoughts with the new files and delete those
+          // it does not know.
           const location = await persistence.files.location();
+          const { thoughts, workspace, warnings } = await persistence.load();
           set((state) => ({
             thoughts,
             workspace,
