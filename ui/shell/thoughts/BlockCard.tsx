@@ -120,7 +120,7 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
         <BlockEditor block={block} onCancel={() => setEditing(false)} onSave={save} />
       ) : (
         <>
-          <BlockMarkdown content={block.content} WikiLink={StoreWikiLink} />
+          {block.content !== '' && <BlockMarkdown content={block.content} WikiLink={StoreWikiLink} />}
           {block.attachments && block.attachments.length > 0 && (
             <AttachmentStrip
               attachments={block.attachments}
