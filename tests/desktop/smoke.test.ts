@@ -22,9 +22,15 @@ describe('desktop app', () => {
   });
 
   it('shows what it read through the bridge', async () => {
-    expect(await app.waitForText('[data-testid="file-count"]', (t) => t === '2')).toBe('2');
-    expect(await app.text('[data-testid="location"]')).toBe(workspace);
+    // Neither file is a thought file: both are read, reported, and left alone.
+    const warnings = await app.waitForText('[data-testid="warning-banner"]', (t) => t.includes('second.md'));
+    expect(warnings).toBe(
+      'Could not read thoughts/first.md. Original file preserved. Could not read thoughts/second.md. Original file preserved.',
+    );
+    await app.click('[data-testid="topbar-settings"]');
+    expect(await app.waitForText('[data-testid="location"]', (t) => t !== '')).toBe(workspace);
     await app.screenshot('desktop-smoke');
+    await app.click('[data-testid="close-settings"]');
   });
 
   it('rejects unknown commands and bad arguments with the host message as a string', async () => {

@@ -6,7 +6,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { dirname, resolve } from 'node:path';
 
-export const appBinary = resolve(import.meta.dirname, '../../build/kavilo');
+// KAVILO_APP_BINARY points at a binary built elsewhere, for example in a private build folder.
+export const appBinary = process.env.KAVILO_APP_BINARY ?? resolve(import.meta.dirname, '../../build/kavilo');
 export const artifactsDir = resolve(import.meta.dirname, '../../artifacts');
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
