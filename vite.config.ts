@@ -11,6 +11,8 @@ export default defineConfig({
     outDir: '../dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    // One script by design; it is read from memory, never over a network.
+    chunkSizeWarningLimit: 4096,
     rolldownOptions: { output: { codeSplitting: false } },
   },
 });

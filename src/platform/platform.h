@@ -10,6 +10,9 @@ namespace kavilo {
 // The current user's Documents folder.
 Result<std::filesystem::path> documentsFolder();
 
+// The current user's Downloads folder.
+std::filesystem::path downloadsFolder();
+
 // Hands an address to the desktop's default handler for its scheme. The caller has checked it.
 Status openWithDefaultHandler(const std::string& url);
 

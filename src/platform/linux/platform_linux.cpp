@@ -18,6 +18,13 @@ Result<std::filesystem::path> documentsFolder() {
     return std::filesystem::path(home) / "Documents";
 }
 
+std::filesystem::path downloadsFolder() {
+    if (const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) {
+        return std::filesystem::path(downloads);
+    }
+    return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
 Status openWithDefaultHandler(const std::string& url) {
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
+#include "downloads.h"
 #include "page_scripts.h"
+#include "platform/platform.h"
 #include "platform/window_shell.h"
 #include "url_opener.h"
 
@@ -16,6 +19,7 @@ namespace kavilo {
 namespace {
 
 constexpr const char* kResourcePrefix = "/com/kavilo/thoughts/page";
+constexpr std::string_view kAppBlobPrefix = "blob:kavilo://app/";
 
 struct Shell {
     HostRuntime* runtime = nullptr;
@@ -101,7 +105,11 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (isAppAddress(uri)) {
+        if (uri != nullptr && std::string_view(uri).starts_with(kAppBlobPrefix)) {
+            // The page offers files it made (the backup archive) as blob addresses: save them,
+            // never show them in place of the app.
+            webkit_policy_decision_download(decision);
+        } else if (isAppAddress(uri)) {
             webkit_policy_decision_use(decision);
         } else {
             webkit_policy_decision_ignore(decision);
@@ -125,6 +133,31 @@ gboolean decidePermission(WebKitWebView* view, WebKitPermissionRequest* request,
     }
     webkit_permission_request_deny(request);
     return TRUE;
+}
+
+gboolean chooseDownloadDestination(WebKitDownload* download, gchar* suggestedName, gpointer) {
+    const auto folder = downloadsFolder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const auto target = chooseDownloadPath(folder, suggestedName != nullptr ? suggestedName : "");
+    gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+    if (uri == nullptr) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+}
+
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    if (uri == nullptr || !std::string_view(uri).starts_with(kAppBlobPrefix)) {
+        webkit_download_cancel(download);
+        return;
+    }
+    g_signal_connect(download, "decide-destination", G_CALLBACK(chooseDownloadDestination), nullptr);
 }
 
 GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -235,6 +268,7 @@ int runWindowShell(const WindowConfig& config, HostRuntime& runtime, const Shell
 
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(context, kAppScheme, serveAppScheme, nullptr, nullptr);
+    g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     // Secure, so that 'self' in the policy matches the app's own origin.
     webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
