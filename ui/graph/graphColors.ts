@@ -75,12 +75,29 @@ function channels(color: string): [number, number, number] | null {
   return [0, 2, 4].map((at) => parseInt(digits.slice(at, at + 2), 16)) as [number, number, number];
 }
 
+// The overrides blend a handful of theme colours by the same few fractions for every node and edge
+// of every redraw; remembering the results spares thousands of parses per frame. Bounded, as the
+// fractions pass through many values while the highlight eases.
+const mixed = new Map<string, string>();
+const MIXED_LIMIT = 4096;
+
 /**
  * Blends colour `a` towards `b` by `fraction`, channel by channel: round(a + (b − a) × fraction),
  * written as # and six lower-case hex digits. Both colours are # and 3 or 6 hex digits (3 digits
  * are doubled). A colour in any other form leaves `a` as it is rather than drawing garbage.
  */
 export function mixColor(a: string, b: string, fraction: number): string {
+  const key = `${a} ${b} ${fraction}`;
+  let result = mixed.get(key);
+  if (result === undefined) {
+    result = blend(a, b, fraction);
+    if (mixed.size >= MIXED_LIMIT) mixed.clear();
+    mixed.set(key, result);
+  }
+  return result;
+}
+
+function blend(a: string, b: string, fraction: number): string {
   const from = channels(a);
   const to = channels(b);
   if (!from || !to || !Number.isFinite(fraction)) return a;

@@ -1,0 +1,242 @@
+// The graph view in the built page, on seeded browser-mode workspaces: what it shows, what a
+// click and a drag do, what the physics panel saves, and how it looks in both themes.
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Layout } from '../../ui/model/records';
+import {
+  nodeOnPage,
+  probeScript,
+  readProbe,
+  readWorkspaceFile,
+  seededThought,
+  seedWorkspace,
+  workspaceFiles,
+} from './graphWorkspace';
+import { launchBrowser, newAppContext, openApp, saveScreenshot } from './harness';
+
+// Garden links to Seeds explicitly and to Taxes by a wiki link; Seeds and Taxes share no link.
+const garden = seededThought(1, 'Garden', {
+  links: [2],
+  tags: ['home'],
+  blocks: ['Tomatoes by the fence', 'See [[Taxes]]'],
+});
+const seeds = seededThought(2, 'Seeds', { tags: ['home'] });
+const taxes = seededThought(3, 'Taxes', { blocks: ['File before April'] });
+const pond = seededThought(4, 'Pond', { links: [1], tags: ['water'] });
+const thoughts = [garden, seeds, taxes, pond];
+
+interface Workspace {
+  page: Page;
+  errors: string[];
+}
+
+describe('graph view', () => {
+  let browser: Browser;
+  let context: BrowserContext;
+
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterEach(async () => {
+    await context?.close();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  async function open(layout: (layout: Layout) => void = () => {}, files = workspaceFiles(thoughts, layout)) {
+    context = await newAppContext(browser);
+    await seedWorkspace(context, files);
+    const opened: Workspace = await openApp(context);
+    await opened.page.getByTestId('graph-view').waitFor();
+    return opened;
+  }
+
+  const counts = (page: Page) => page.getByTestId('graph-counts').textContent();
+
+  async function layoutFile(page: Page): Promise<{ layout: Layout; history: Layout[] }> {
+    return JSON.parse((await readWorkspaceFile(page, '.kavilo/layout.json')) ?? 'null');
+  }
+
+  /** Waits until the store is idle again (no save running): the sliders are enabled then. */
+  async function settled(page: Page): Promise<void> {
+    await page.waitForFunction(() => {
+      const slider = document.querySelector<HTMLInputElement>('[data-testid="graph-physics-repulsion"]');
+      return slider !== null && !slider.disabled;
+    });
+    // A save that just finished has written its files; give the storage a moment to settle.
+    await page.waitForTimeout(150);
+  }
+
+  it('shows the counts of the filtered graph and its empty states', async () => {
+    const { page, errors } = await open();
+    expect(await counts(page)).toBe('4 thoughts · 3 connections');
+    // A small graph starts zoomed out.
+    expect(await readProbe(page, 'cameraRatio')).toBe(1.5);
+
+    const view = page.getByTestId('graph-view');
+    await view.getByRole('button', { name: 'Detailed' }).click();
+    expect(await counts(page)).toBe('4 thoughts · 6 connections');
+    await page.getByRole('checkbox', { name: 'Shared tags' }).check();
+    // Garden and Seeds share "home" but are linked already: no extra edge.
+    expect(await counts(page)).toBe('4 thoughts · 6 connections');
+    await view.getByRole('button', { name: 'Voriruza' }).click();
+
+    await page.getByLabel('Filter graph by tag').selectOption('home');
+    expect(await counts(page)).toBe('2 thoughts · 1 connection');
+    await page.getByLabel('Filter graph by tag').selectOption('');
+
+    const search = page.getByLabel('Search graph');
+    await search.fill('APRIL');
+    expect(await counts(page)).toBe('1 thought · 0 connections');
+    expect(await page.getByTestId('graph-index').locator('summary').textContent()).toBe('Thought index ·1');
+    // Found only in a tag: no match.
+    await search.fill('water');
+    expect(await page.getByTestId('graph-empty').textContent()).toBe(
+      'No matching thoughtsTry another search or tag.',
+    );
+    expect(await page.getByTestId('graph-canvas').count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+
+  it('says how to start when the workspace has no thoughts', async () => {
+    const { page } = await open(undefined, workspaceFiles([]));
+    expect(await page.getByTestId('graph-empty').textContent()).toBe(
+      'Ideas grow through connection.Create thoughts and connect them with [[wiki links]].',
+    );
+  });
+
+  it('opens a clicked thought, but not one that was dragged', async () => {
+    const { page, errors } = await open();
+    const start = await nodeOnPage(page, seeds.id);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x + 40, start.y + 30, { steps: 8 });
+    await page.mouse.move(start.x + 80, start.y + 60, { steps: 8 });
+    await page.mouse.up();
+    expect(await page.getByTestId('graph-view').isVisible()).toBe(true);
+    const moved = await page.evaluate(probeScript.nodePosition, seeds.id);
+    expect(Math.hypot(moved!.x - start.x, moved!.y - start.y)).toBeGreaterThan(20);
+
+    // A press that moves less than 3 pixels is a click.
+    const target = await nodeOnPage(page, taxes.id);
+    await page.mouse.move(target.x, target.y);
+    await page.mouse.down();
+    await page.mouse.move(target.x + 1, target.y + 1);
+    await page.mouse.up();
+    await page.getByTestId('thought-view').waitFor();
+    expect(await page.getByTestId('thought-view').textContent()).toContain('File before April');
+    expect(errors).toEqual([]);
+  });
+
+  it('with reduced motion puts a dragged node under the pointer and moves nothing else', async () => {
+    const { page } = await open();
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    const others = await Promise.all([garden, taxes, pond].map((t) => nodeOnPage(page, t.id)));
+    const start = await nodeOnPage(page, seeds.id);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x - 60, start.y + 50, { steps: 6 });
+    const during = await page.evaluate(probeScript.nodePosition, seeds.id);
+    await page.mouse.up();
+    await page.waitForTimeout(300);
+    // The browser delivers the pointer at whole pixels.
+    expect(Math.abs(during!.x - (start.x - 60))).toBeLessThan(1);
+    expect(Math.abs(during!.y - (start.y + 50))).toBeLessThan(1);
+    const after = await Promise.all([garden, taxes, pond].map((t) => nodeOnPage(page, t.id)));
+    expect(after).toEqual(others);
+  });
+
+  it('saves a slider change once, with one history entry, and nothing for a reset at the defaults', async () => {
+    const { page, errors } = await open();
+    const before = await readWorkspaceFile(page, '.kavilo/layout.json');
+    await page.getByTestId('graph-physics').locator('summary').click();
+
+    await page.getByRole('button', { name: 'Reset physics' }).click();
+    await settled(page);
+    expect(await readWorkspaceFile(page, '.kavilo/layout.json')).toBe(before);
+
+    // Drag the repulsion slider from the middle to a quarter of its track and let go.
+    const box = (await page.getByTestId('graph-physics-repulsion').boundingBox())!;
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + box.width / 2, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.35, y, { steps: 5 });
+    await page.mouse.move(box.x + box.width * 0.25, y, { steps: 5 });
+    await page.mouse.up();
+    await settled(page);
+    // Leaving the slider saves only what changed since.
+    await page.getByLabel('Search graph').focus();
+    await settled(page);
+    const saved = await layoutFile(page);
+    const repulsion = saved.layout.graphPhysics?.repulsion ?? 100;
+    expect(repulsion).toBeLessThan(70);
+    expect(saved.layout.graphPhysics).toEqual({
+      repulsion,
+      attraction: 70,
+      distance: 4,
+      centering: 40,
+      damping: 65,
+    });
+    expect(saved.history).toHaveLength(1);
+    expect(await page.getByTestId('graph-physics').textContent()).toContain(`Repulsion${repulsion}%`);
+
+    // Pressed and released again at the saved value: nothing new is saved.
+    await page.mouse.click(box.x + box.width * 0.25, y);
+    await settled(page);
+    await page.getByLabel('Search graph').focus();
+    await settled(page);
+    expect((await layoutFile(page)).history).toHaveLength(1);
+    expect(errors).toEqual([]);
+  });
+
+  it('recolours for a theme change without rebuilding, and is saved as a picture in both themes', async () => {
+    const { page } = await open((layout) => {
+      layout.appearance.theme = 'light';
+    });
+    await page.waitForTimeout(300);
+    await saveScreenshot(page, 'graph-light');
+    // Drag a node away: a rebuilt graph would put it back at the builder's place.
+    const start = await nodeOnPage(page, pond.id);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x + 90, start.y - 70, { steps: 10 });
+    await page.mouse.up();
+    await expect.poll(() => readProbe(page, 'moving'), { timeout: 15_000, interval: 250 }).toBe(false);
+    const dragged = await page.evaluate(probeScript.nodePosition, pond.id);
+
+    expect(await readProbe(page, 'nodeColor', pond.id)).toBe('#527eb8');
+    expect(await readProbe(page, 'labelColor')).toBe('#263449');
+
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
+    await page.waitForTimeout(300);
+    expect(await page.evaluate(probeScript.nodePosition, pond.id)).toEqual(dragged);
+    expect(await readProbe(page, 'nodeColor', pond.id)).toBe('#8cafd9');
+    expect(await readProbe(page, 'labelColor')).toBe('#e0e7f0');
+    await saveScreenshot(page, 'graph-dark');
+  });
+
+  it('keeps every thought reachable from the index when WebGL is unavailable', async () => {
+    context = await newAppContext(browser);
+    await context.addInitScript(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (
+        this: HTMLCanvasElement,
+        kind: string,
+        ...rest: unknown[]
+      ) {
+        if (kind.includes('webgl')) return null;
+        return getContext.call(this, kind as '2d', ...(rest as []));
+      } as typeof getContext;
+    });
+    await seedWorkspace(context, workspaceFiles(thoughts));
+    const { page } = await openApp(context);
+    await page.getByTestId('graph-view').waitFor();
+    expect(await page.getByTestId('graph-error').textContent()).toBe(
+      'WebGL is unavailable. You can still open every Thought from the list below.',
+    );
+    await page.getByTestId('graph-index').getByRole('button', { name: 'Pond' }).click();
+    await page.getByTestId('thought-view').waitFor();
+    expect(await page.getByTestId('thought-view').textContent()).toContain('Pond');
+  });
+});

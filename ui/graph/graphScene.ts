@@ -1,0 +1,414 @@
+// The drawn graph: the WebGL renderer over one built graph, the physics that moves it, hover
+// highlighting, node dragging, theme recolouring and the reduced-motion rule. One scene lives from
+// the setup of a graph until the graph is rebuilt or the view is left; `destroy` undoes all of it.
+import Sigma from 'sigma';
+import type { Settings } from 'sigma/settings';
+import type { SigmaNodeEventPayload, SigmaStageEventPayload } from 'sigma/types';
+import type { GraphPhysics } from '../model/records';
+import type { GraphEdgeAttributes, GraphNodeAttributes, ThoughtGraph } from './buildThoughtGraph';
+import { noDrag, clickOpens, moveDrag, pressNode, releaseDrag, type DragState } from './dragGesture';
+import { FrameLoop, SubStepBudget, subStepsRun, windowFrames, type FrameScheduler } from './frameLoop';
+import { readGraphTheme, recolourGraph, sameGraphTheme, type GraphTheme } from './graphColors';
+import { drawNodeHover, drawNodeLabel, LABEL_FONT, LABEL_SIZE, type LabelStyle } from './graphLabels';
+import {
+  easeHover,
+  edgeOverride,
+  highlight,
+  idleHover,
+  isEasing,
+  nodeOverride,
+  type HoverState,
+} from './hoverHighlight';
+import { GraphSimulation } from './simulation';
+import { STEP_SECONDS } from './simulationState';
+
+type Renderer = Sigma<GraphNodeAttributes, GraphEdgeAttributes>;
+type RendererSettings = Settings<GraphNodeAttributes, GraphEdgeAttributes>;
+
+/** Graphs smaller than this start zoomed out, so a handful of nodes does not fill the canvas. */
+const SMALL_GRAPH_NODES = 6;
+const SMALL_GRAPH_RATIO = 1.5;
+const ZOOM_DURATION_MS = 200;
+const REDUCED_MOTION_QUERY = '(prefers-reduced-motion: reduce)';
+/** Root attributes that change the theme's colours. */
+const THEME_ATTRIBUTES = ['data-theme', 'data-palette', 'data-custom-background', 'style'];
+
+/**
+ * What automation (the browser tests, the frame-rate benchmark) may read of a scene: where a node
+ * is drawn, the camera, and how much the physics has run. Read-only; it changes nothing.
+ */
+export interface GraphProbe {
+  /** The node's centre in pixels from the canvas area's top left corner, or null. */
+  nodePosition(key: string): { x: number; y: number } | null;
+  nodeKeys(): string[];
+  /** The colour the renderer draws the node in now. */
+  nodeColor(key: string): string | null;
+  labelColor(): string | null;
+  cameraRatio(): number;
+  moving(): boolean;
+  /** Physics frames and sub-steps run so far, and the milliseconds they took. */
+  physicsFrames(): number;
+  subSteps(): number;
+  physicsMs(): number;
+  /** Renderer draws so far and the main-thread milliseconds they took (GPU work not included). */
+  renders(): number;
+  renderMs(): number;
+}
+
+export interface GraphSceneOptions {
+  /** The canvas area; the renderer fills it. */
+  container: HTMLElement;
+  graph: ThoughtGraph;
+  physics: GraphPhysics;
+  /** Opens a thought, scrolled to a block for a block node. */
+  onOpen(thoughtId: string, blockId: string | undefined): void;
+  /** The element whose custom properties hold the theme. */
+  root?: HTMLElement;
+  frames?: FrameScheduler;
+}
+
+function isTouchEvent(event: Event): event is TouchEvent {
+  return typeof TouchEvent !== 'undefined' && event instanceof TouchEvent;
+}
+
+export class GraphScene {
+  readonly graph: ThoughtGraph;
+  private readonly container: HTMLElement;
+  private readonly root: HTMLElement;
+  private readonly onOpen: GraphSceneOptions['onOpen'];
+  private readonly renderer: Renderer;
+  private simulation: GraphSimulation;
+  private theme: GraphTheme;
+  private hover: HoverState = idleHover;
+  private drag: DragState = noDrag;
+  /** The node under the pointer as the renderer last reported it, drag or not. */
+  private pointerNode: string | null = null;
+  private reducedMotion: boolean;
+  private readonly budget = new SubStepBudget();
+  private readonly physicsLoop: FrameLoop;
+  private readonly hoverLoop: FrameLoop;
+  private readonly themeObserver: MutationObserver;
+  private readonly resizeObserver: ResizeObserver | null;
+  private readonly motionQuery: MediaQueryList | null;
+  private destroyed = false;
+  private physicsFrames = 0;
+  private subStepCount = 0;
+  private physicsMs = 0;
+  private renderCount = 0;
+  private renderMs = 0;
+  private renderStarted = 0;
+
+  /** Throws when the renderer cannot start (no WebGL); nothing is left behind then. */
+  constructor(options: GraphSceneOptions) {
+    const { container, graph } = options;
+    this.container = container;
+    this.graph = graph;
+    this.onOpen = options.onOpen;
+    this.root = options.root ?? document.documentElement;
+    const frames = options.frames ?? windowFrames;
+
+    this.theme = this.readTheme();
+    recolourGraph(graph, this.theme);
+    try {
+      this.renderer = new Sigma(graph, container, this.rendererSettings());
+    } catch (error) {
+      // A renderer that failed half-way leaves its canvases behind.
+      container.replaceChildren();
+      throw error;
+    }
+    if (graph.order < SMALL_GRAPH_NODES) this.renderer.getCamera().setState({ ratio: SMALL_GRAPH_RATIO });
+
+    this.themeObserver = new MutationObserver(() => this.applyTheme());
+    this.themeObserver.observe(this.root, { attributes: true, attributeFilter: THEME_ATTRIBUTES });
+
+    this.motionQuery = typeof matchMedia === 'function' ? matchMedia(REDUCED_MOTION_QUERY) : null;
+    this.reducedMotion = this.motionQuery?.matches ?? false;
+    this.motionQuery?.addEventListener('change', this.onMotionPreference);
+
+    this.simulation = new GraphSimulation(graph, options.physics);
+    // Moving nodes must not refit the camera: the frame stays where the graph first was.
+    this.renderer.setCustomBBox(this.renderer.getBBox());
+
+    this.physicsLoop = new FrameLoop((seconds) => this.stepPhysics(seconds), frames);
+    this.hoverLoop = new FrameLoop((seconds) => this.stepHover(seconds), frames);
+
+    this.renderer.on('enterNode', this.onEnterNode);
+    this.renderer.on('leaveNode', this.onLeaveNode);
+    this.renderer.on('downNode', this.onDownNode);
+    this.renderer.on('moveBody', this.onMoveBody);
+    this.renderer.on('upNode', this.onReleaseOnNode);
+    this.renderer.on('upStage', this.onReleaseOnStage);
+    this.renderer.on('clickNode', this.onClickNode);
+    this.renderer.on('beforeRender', this.onBeforeRender);
+    this.renderer.on('afterRender', this.onAfterRender);
+    window.addEventListener('mouseup', this.onRelease);
+    window.addEventListener('touchend', this.onRelease);
+    window.addEventListener('touchcancel', this.onTouchCancel);
+    window.addEventListener('blur', this.onRelease);
+
+    this.resizeObserver =
+      typeof ResizeObserver === 'function'
+        ? new ResizeObserver(() => this.renderer.refresh({ schedule: true }))
+        : null;
+    this.resizeObserver?.observe(container);
+  }
+
+  /** Whether the physics is running. */
+  get moving(): boolean {
+    return this.simulation.active;
+  }
+
+  get cameraRatio(): number {
+    return this.renderer.getCamera().getState().ratio;
+  }
+
+  /** Feeds new physics values to the simulation; a change sets it moving. */
+  configure(physics: GraphPhysics): void {
+    this.simulation.configure(physics);
+    this.startPhysics();
+  }
+
+  zoomIn(): void {
+    void this.renderer.getCamera().animatedZoom({ duration: ZOOM_DURATION_MS });
+  }
+
+  zoomOut(): void {
+    void this.renderer.getCamera().animatedUnzoom({ duration: ZOOM_DURATION_MS });
+  }
+
+  resetCamera(): void {
+    void this.renderer.getCamera().animatedReset({ duration: ZOOM_DURATION_MS });
+  }
+
+  probe(): GraphProbe {
+    return {
+      nodePosition: (key) => {
+        if (!this.graph.hasNode(key) || this.destroyed) return null;
+        const { x, y } = this.renderer.graphToViewport(this.graph.getNodeAttributes(key));
+        return { x, y };
+      },
+      nodeKeys: () => this.graph.nodes(),
+      nodeColor: (key) => this.renderer.getNodeDisplayData(key)?.color ?? null,
+      labelColor: () => this.renderer.getSetting('labelColor').color ?? null,
+      cameraRatio: () => this.cameraRatio,
+      moving: () => this.simulation.active,
+      physicsFrames: () => this.physicsFrames,
+      subSteps: () => this.subStepCount,
+      physicsMs: () => this.physicsMs,
+      renders: () => this.renderCount,
+      renderMs: () => this.renderMs,
+    };
+  }
+
+  destroy(): void {
+    if (this.destroyed) return;
+    this.destroyed = true;
+    this.physicsLoop.stop();
+    this.hoverLoop.stop();
+    this.themeObserver.disconnect();
+    this.resizeObserver?.disconnect();
+    this.motionQuery?.removeEventListener('change', this.onMotionPreference);
+    window.removeEventListener('mouseup', this.onRelease);
+    window.removeEventListener('touchend', this.onRelease);
+    window.removeEventListener('touchcancel', this.onTouchCancel);
+    window.removeEventListener('blur', this.onRelease);
+    this.container.classList.remove('dragging');
+    this.renderer.kill();
+  }
+
+  private readTheme(): GraphTheme {
+    const style = getComputedStyle(this.root);
+    return readGraphTheme((property) => style.getPropertyValue(property));
+  }
+
+  private labelStyle(settings: RendererSettings): LabelStyle {
+    return {
+      font: settings.labelFont,
+      size: settings.labelSize,
+      ink: settings.labelColor.color ?? this.theme.text,
+      halo: this.theme.bg,
+    };
+  }
+
+  private rendererSettings(): Partial<RendererSettings> {
+    return {
+      renderLabels: true,
+      defaultDrawNodeLabel: (context, data, settings) =>
+        drawNodeLabel(context, data, this.labelStyle(settings)),
+      defaultDrawNodeHover: (context, data, settings) =>
+        drawNodeHover(context, data, this.labelStyle(settings)),
+      zIndex: true,
+      labelColor: { color: this.theme.text },
+      labelFont: LABEL_FONT,
+      labelSize: LABEL_SIZE,
+      labelWeight: '400',
+      labelDensity: 0.8,
+      labelRenderedSizeThreshold: 5,
+      defaultEdgeColor: this.theme.edge,
+      stagePadding: 70,
+      minCameraRatio: 0.1,
+      maxCameraRatio: 6,
+      // The canvas area may be measured before layout settles; the resize observer catches up.
+      allowInvalidContainer: true,
+      // The renderer hands each reducer a fresh copy of the attributes, so it may be changed in place.
+      nodeReducer: (key, data) =>
+        this.hover.node === null
+          ? data
+          : Object.assign(data, nodeOverride(key, data, this.hover, this.theme)),
+      edgeReducer: (key, data) =>
+        this.hover.node === null
+          ? data
+          : Object.assign(data, edgeOverride(key, data, this.hover, this.theme)),
+    };
+  }
+
+  private applyTheme(): void {
+    const theme = this.readTheme();
+    if (sameGraphTheme(theme, this.theme)) return;
+    this.theme = theme;
+    recolourGraph(this.graph, theme);
+    this.renderer.setSetting('labelColor', { color: theme.text });
+    this.renderer.setSetting('defaultEdgeColor', theme.edge);
+  }
+
+  private startPhysics(): void {
+    if (this.reducedMotion || this.destroyed || !this.simulation.active) return;
+    this.physicsLoop.start();
+  }
+
+  private stepPhysics(seconds: number): boolean {
+    const simulation = this.simulation;
+    const before = simulation.accumulator;
+    const started = performance.now();
+    const active = simulation.step(seconds, this.budget.allowed());
+    const took = performance.now() - started;
+    const subSteps = subStepsRun(before, seconds, simulation.accumulator, STEP_SECONDS);
+    // A simulation that came to rest emptied its accumulator, which says nothing about the cost.
+    if (active) this.budget.record(took, subSteps);
+    this.physicsMs += took;
+    this.physicsFrames++;
+    this.subStepCount += subSteps;
+    return active && !this.reducedMotion;
+  }
+
+  private setHighlight(node: string | null): void {
+    this.hover = highlight(this.hover, this.graph, node);
+    if (this.reducedMotion) {
+      this.hover = easeHover(this.hover, 0, true);
+      this.renderer.refresh({ schedule: true });
+    } else if (isEasing(this.hover)) {
+      this.hoverLoop.start();
+    }
+  }
+
+  private stepHover(seconds: number): boolean {
+    this.hover = easeHover(this.hover, seconds, this.reducedMotion);
+    this.renderer.refresh({ schedule: true });
+    return isEasing(this.hover);
+  }
+
+  private rebuildSimulation(): void {
+    const physics = this.simulation.settings;
+    this.simulation = new GraphSimulation(this.graph, physics);
+    if (this.drag.node !== null) this.simulation.grab(this.drag.node);
+  }
+
+  private endDrag(cancelled: boolean): void {
+    if (this.drag.node === null) {
+      if (cancelled) this.drag = releaseDrag(this.drag, true);
+      return;
+    }
+    this.simulation.release();
+    this.drag = releaseDrag(this.drag, cancelled);
+    this.container.classList.remove('dragging');
+    this.setHighlight(this.pointerNode);
+    // Positions were set directly: a simulation built before would pull them back.
+    if (this.reducedMotion) this.rebuildSimulation();
+  }
+
+  private readonly onEnterNode = ({ node }: SigmaNodeEventPayload): void => {
+    this.pointerNode = node;
+    if (this.drag.node === null) this.setHighlight(node);
+  };
+
+  private readonly onLeaveNode = ({ node }: SigmaNodeEventPayload): void => {
+    if (this.pointerNode === node) this.pointerNode = null;
+    if (this.drag.node === null) this.setHighlight(null);
+  };
+
+  private readonly onDownNode = ({ node, event, preventSigmaDefault }: SigmaNodeEventPayload): void => {
+    const touch = isTouchEvent(event.original);
+    this.drag = pressNode(node, event.x, event.y, touch ? 'touch' : 'mouse');
+    this.pointerNode = node;
+    this.setHighlight(node);
+    this.simulation.grab(node);
+    if (!this.renderer.getCustomBBox()) this.renderer.setCustomBBox(this.renderer.getBBox());
+    preventSigmaDefault();
+  };
+
+  private readonly onMoveBody = ({ event }: SigmaStageEventPayload): void => {
+    const node = this.drag.node;
+    if (node === null) return;
+    event.preventSigmaDefault();
+    const original = event.original;
+    if (original.cancelable) original.preventDefault();
+    original.stopPropagation();
+    const touches = isTouchEvent(original) ? original.touches.length : 1;
+    const { state, move } = moveDrag(this.drag, event.x, event.y, touches);
+    this.drag = state;
+    if (move.kind === 'end') {
+      this.endDrag(false);
+      return;
+    }
+    if (move.kind !== 'drag') return;
+    this.container.classList.add('dragging');
+    const { x, y } = this.renderer.viewportToGraph({ x: event.x, y: event.y });
+    if (this.reducedMotion) {
+      this.graph.mergeNodeAttributes(node, { x, y });
+    } else {
+      this.simulation.move(x, y);
+      this.startPhysics();
+    }
+  };
+
+  // The renderer names what lies under the pointer at a release over the canvas; while dragging
+  // it stops looking (see the `dragging` class), so this is where the highlight learns it.
+  private readonly onReleaseOnNode = ({ node }: SigmaNodeEventPayload): void => {
+    this.pointerNode = node;
+    this.endDrag(false);
+  };
+
+  private readonly onReleaseOnStage = (): void => {
+    this.pointerNode = null;
+    this.endDrag(false);
+  };
+
+  private readonly onRelease = (): void => this.endDrag(false);
+
+  private readonly onBeforeRender = (): void => {
+    this.renderStarted = performance.now();
+  };
+
+  private readonly onAfterRender = (): void => {
+    this.renderCount++;
+    this.renderMs += performance.now() - this.renderStarted;
+  };
+
+  private readonly onTouchCancel = (): void => this.endDrag(true);
+
+  private readonly onClickNode = ({ node }: SigmaNodeEventPayload): void => {
+    if (!clickOpens(this.drag) || !this.graph.hasNode(node)) return;
+    const { thoughtId, kind, blockId } = this.graph.getNodeAttributes(node);
+    this.onOpen(thoughtId, kind === 'block' ? blockId : undefined);
+  };
+
+  private readonly onMotionPreference = (): void => {
+    this.reducedMotion = this.motionQuery?.matches ?? false;
+    this.physicsLoop.stop();
+    this.rebuildSimulation();
+    if (this.reducedMotion && isEasing(this.hover)) {
+      this.hoverLoop.stop();
+      this.setHighlight(this.hover.target === 1 ? this.hover.node : null);
+    }
+  };
+}
