@@ -71,6 +71,9 @@ describe('graph view', () => {
   it('shows the counts of the filtered graph and its empty states', async () => {
     const { page, errors } = await open();
     expect(await counts(page)).toBe('4 thoughts · 3 connections');
+    // Opening the view moves nothing.
+    await page.waitForTimeout(300);
+    expect(await readProbe(page, 'physicsFrames')).toBe(0);
     // A small graph starts zoomed out.
     expect(await readProbe(page, 'cameraRatio')).toBe(1.5);
 
@@ -126,6 +129,39 @@ describe('graph view', () => {
     await page.mouse.up();
     await page.getByTestId('thought-view').waitFor();
     expect(await page.getByTestId('thought-view').textContent()).toContain('File before April');
+    expect(errors).toEqual([]);
+  });
+
+  it('opens a block node dragged away and then clicked at its thought, scrolled to the block', async () => {
+    // Long enough to scroll: without a block to show, the thought view would show its end.
+    const paragraphs = Array.from(
+      { length: 24 },
+      (_, i) => `Paragraph ${i + 1}. ${'Many words here. '.repeat(12)}`,
+    );
+    const diary = seededThought(9, 'Diary', { blocks: paragraphs });
+    const { page, errors } = await open(undefined, workspaceFiles([...thoughts, diary]));
+    // Without motion the dropped node stays put, so the click finds it where it was left.
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    await page.getByTestId('graph-view').getByRole('button', { name: 'Detailed' }).click();
+    const block = diary.blocks[0]!;
+    const key = `block:${diary.id}:${block.id}`;
+    const start = await nodeOnPage(page, key);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x + 50, start.y + 70, { steps: 10 });
+    await page.mouse.up();
+    expect(await page.getByTestId('graph-view').isVisible()).toBe(true);
+
+    const moved = await nodeOnPage(page, key);
+    expect(Math.hypot(moved.x - start.x, moved.y - start.y)).toBeGreaterThan(20);
+    await page.mouse.click(moved.x, moved.y);
+    const target = page.locator(`#block-${block.id}`);
+    await target.waitFor();
+    await expect
+      .poll(() => target.evaluate((el) => el.getBoundingClientRect().top), { timeout: 5_000 })
+      .toBeGreaterThan(0);
+    expect(await target.isVisible()).toBe(true);
+    expect(await target.evaluate((el) => el.getBoundingClientRect().bottom < window.innerHeight)).toBe(true);
     expect(errors).toEqual([]);
   });
 
@@ -196,13 +232,18 @@ describe('graph view', () => {
     });
     await page.waitForTimeout(300);
     await saveScreenshot(page, 'graph-light');
-    // Drag a node away: a rebuilt graph would put it back at the builder's place.
+    // Drag a node away (without motion, so it stays where it is dropped): a rebuilt graph would put
+    // it back at the builder's place.
+    await page.emulateMedia({ reducedMotion: 'reduce' });
     const start = await nodeOnPage(page, pond.id);
     await page.mouse.move(start.x, start.y);
     await page.mouse.down();
     await page.mouse.move(start.x + 90, start.y - 70, { steps: 10 });
     await page.mouse.up();
-    await expect.poll(() => readProbe(page, 'moving'), { timeout: 15_000, interval: 250 }).toBe(false);
+    // Off the node, so it is no longer highlighted.
+    const canvas = (await page.getByTestId('graph-canvas').boundingBox())!;
+    await page.mouse.move(canvas.x + 5, canvas.y + 5);
+    await page.waitForTimeout(300);
     const dragged = await page.evaluate(probeScript.nodePosition, pond.id);
 
     expect(await readProbe(page, 'nodeColor', pond.id)).toBe('#527eb8');

@@ -81,8 +81,11 @@ export class GraphScene {
   private theme: GraphTheme;
   private hover: HoverState = idleHover;
   private drag: DragState = noDrag;
-  /** The node under the pointer as the renderer last reported it, drag or not. */
-  private pointerNode: string | null = null;
+  /**
+   * The node the renderer considers hovered, kept from its enter and leave events, drag or not.
+   * It reports a leave only for this node, so the highlight is checked against it.
+   */
+  private hoveredNode: string | null = null;
   private reducedMotion: boolean;
   private readonly budget = new SubStepBudget();
   private readonly physicsLoop: FrameLoop;
@@ -313,7 +316,8 @@ export class GraphScene {
     if (this.drag.node !== null) this.simulation.grab(this.drag.node);
   }
 
-  private endDrag(cancelled: boolean): void {
+  /** Ends a drag; the highlight goes to `under`, the node now under the pointer, if any. */
+  private endDrag(cancelled: boolean, under: string | null): void {
     if (this.drag.node === null) {
       if (cancelled) this.drag = releaseDrag(this.drag, true);
       return;
@@ -321,25 +325,24 @@ export class GraphScene {
     this.simulation.release();
     this.drag = releaseDrag(this.drag, cancelled);
     this.container.classList.remove('dragging');
-    this.setHighlight(this.pointerNode);
+    this.setHighlight(under);
     // Positions were set directly: a simulation built before would pull them back.
     if (this.reducedMotion) this.rebuildSimulation();
   }
 
   private readonly onEnterNode = ({ node }: SigmaNodeEventPayload): void => {
-    this.pointerNode = node;
+    this.hoveredNode = node;
     if (this.drag.node === null) this.setHighlight(node);
   };
 
   private readonly onLeaveNode = ({ node }: SigmaNodeEventPayload): void => {
-    if (this.pointerNode === node) this.pointerNode = null;
+    if (this.hoveredNode === node) this.hoveredNode = null;
     if (this.drag.node === null) this.setHighlight(null);
   };
 
   private readonly onDownNode = ({ node, event, preventSigmaDefault }: SigmaNodeEventPayload): void => {
     const touch = isTouchEvent(event.original);
     this.drag = pressNode(node, event.x, event.y, touch ? 'touch' : 'mouse');
-    this.pointerNode = node;
     this.setHighlight(node);
     this.simulation.grab(node);
     if (!this.renderer.getCustomBBox()) this.renderer.setCustomBBox(this.renderer.getBBox());
@@ -348,7 +351,14 @@ export class GraphScene {
 
   private readonly onMoveBody = ({ event }: SigmaStageEventPayload): void => {
     const node = this.drag.node;
-    if (node === null) return;
+    if (node === null) {
+      // After a drag the highlight may name a node the renderer no longer counts as hovered (it
+      // stops looking while dragging), and would then never hear it left: hand it back to the
+      // renderer's view. Its enter event, if any, follows within this same move.
+      const highlighted = this.hover.target === 1 ? this.hover.node : null;
+      if (highlighted !== this.hoveredNode) this.setHighlight(this.hoveredNode);
+      return;
+    }
     event.preventSigmaDefault();
     const original = event.original;
     if (original.cancelable) original.preventDefault();
@@ -357,7 +367,7 @@ export class GraphScene {
     const { state, move } = moveDrag(this.drag, event.x, event.y, touches);
     this.drag = state;
     if (move.kind === 'end') {
-      this.endDrag(false);
+      this.endDrag(false, this.hoveredNode);
       return;
     }
     if (move.kind !== 'drag') return;
@@ -373,17 +383,11 @@ export class GraphScene {
 
   // The renderer names what lies under the pointer at a release over the canvas; while dragging
   // it stops looking (see the `dragging` class), so this is where the highlight learns it.
-  private readonly onReleaseOnNode = ({ node }: SigmaNodeEventPayload): void => {
-    this.pointerNode = node;
-    this.endDrag(false);
-  };
+  private readonly onReleaseOnNode = ({ node }: SigmaNodeEventPayload): void => this.endDrag(false, node);
 
-  private readonly onReleaseOnStage = (): void => {
-    this.pointerNode = null;
-    this.endDrag(false);
-  };
+  private readonly onReleaseOnStage = (): void => this.endDrag(false, null);
 
-  private readonly onRelease = (): void => this.endDrag(false);
+  private readonly onRelease = (): void => this.endDrag(false, this.hoveredNode);
 
   private readonly onBeforeRender = (): void => {
     this.renderStarted = performance.now();
@@ -394,7 +398,7 @@ export class GraphScene {
     this.renderMs += performance.now() - this.renderStarted;
   };
 
-  private readonly onTouchCancel = (): void => this.endDrag(true);
+  private readonly onTouchCancel = (): void => this.endDrag(true, null);
 
   private readonly onClickNode = ({ node }: SigmaNodeEventPayload): void => {
     if (!clickOpens(this.drag) || !this.graph.hasNode(node)) return;
