@@ -281,14 +281,18 @@ export class GraphScene {
 
   private stepPhysics(seconds: number): boolean {
     const simulation = this.simulation;
+    if (!simulation.active) return false;
     const before = simulation.accumulator;
     const started = performance.now();
-    const active = simulation.step(seconds, this.budget.allowed());
-    const took = performance.now() - started;
+    // Advanced and written apart (together exactly a `step`), so the budget learns the cost of the
+    // sub-steps alone and not of the renderer's work on the new positions.
+    const active = simulation.advance(seconds, this.budget.allowed());
+    const advanced = performance.now();
+    simulation.writePositions();
     const subSteps = subStepsRun(before, seconds, simulation.accumulator, STEP_SECONDS);
     // A simulation that came to rest emptied its accumulator, which says nothing about the cost.
-    if (active) this.budget.record(took, subSteps);
-    this.physicsMs += took;
+    if (active) this.budget.record(advanced - started, subSteps);
+    this.physicsMs += performance.now() - started;
     this.physicsFrames++;
     this.subStepCount += subSteps;
     return active && !this.reducedMotion;

@@ -240,6 +240,24 @@ describe('GraphSimulation', () => {
       expect(graph.getNodeAttributes('b')).toMatchObject(sim.position('b')!);
     });
 
+    it('ends as advance followed by writePositions, which leaves the graph alone until then', () => {
+      const stepped = draggedChain();
+      const advanced = draggedChain();
+      const before = positions(advanced.graph);
+      for (const [elapsed, limit] of [
+        [1 / 60, Infinity],
+        [0.05, 2],
+        [0, 2],
+        [1 / 30, Infinity],
+      ] as const) {
+        stepped.sim.step(elapsed, limit);
+        expect(advanced.sim.advance(elapsed, limit)).toBe(stepped.sim.active);
+      }
+      expect(positions(advanced.graph)).toEqual(before);
+      advanced.sim.writePositions();
+      expect(positions(advanced.graph)).toEqual(positions(stepped.graph));
+    });
+
     it('builds no quadtree while repulsion is off', () => {
       const graph = makeGraph([
         ['a', 1, 1],

@@ -163,6 +163,15 @@ export class GraphSimulation {
     return active;
   }
 
+  /**
+   * `step` without writing the positions into the graph: an active simulation followed by
+   * `writePositions` ends exactly as `step` would. Lets a caller time the physics apart from what
+   * the graph's listeners do with the new positions.
+   */
+  advance(elapsed: number, maxSubSteps = Infinity): boolean {
+    return advanceSimulation(this.state, this.scratch, elapsed, maxSubSteps);
+  }
+
   /** Writes every body's position into its node's `x` and `y`, all nodes in one update. */
   writePositions(): void {
     const { x, y } = this.state;
