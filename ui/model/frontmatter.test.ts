@@ -144,6 +144,15 @@ const scalarForm = (text: string) =>
     `${text} `,
     `|\n  ${text}`,
     `>-\n  ${text}\n  more`,
+    `${text}\n  ${text}`,
+    `${text}\n    ${text}`,
+    `${text}\n   ${text}`,
+    `${text}\n ${text}`,
+    `"${text}\n  ${text}"`,
+    `"${text}\n    ${text}"`,
+    `"${text}\n\n  ${text}"`,
+    `word\n  ${text}`,
+    `"word\n  ${text}"`,
   );
 
 const scalarLine = fc
@@ -218,6 +227,53 @@ describe('readFrontmatterFast', () => {
     expect(readFrontmatterFast(text)).toStrictEqual({ ...base, tags: ['books'] });
   });
 
+  it.each([
+    ['a folded plain title', 'title: word word\n  word word', 'word word word word'],
+    ['a folded double-quoted title', 'title: "#a: b\n  c #d\n  e"', '#a: b c #d e'],
+    ['a single-quoted title', `title: '"x" y'`, '"x" y'],
+    ['a plain title with quotes inside', `title: it's "x"`, `it's "x"`],
+  ])('reads %s', (_, line, title) => {
+    const text = [
+      `id: ${ID}`,
+      line,
+      `createdAt: ${T1}`,
+      `updatedAt: ${T1}`,
+      'parentId: null',
+      'tags: []',
+      'links: []',
+    ].join('\n');
+    expect(readFrontmatterFast(text)).toStrictEqual({ ...base, title });
+    expect(yamlRead(text)).toStrictEqual({ value: { ...base, title } });
+  });
+
+  it('reads folded list items', () => {
+    const text = [
+      `id: ${ID}`,
+      'title: T',
+      `createdAt: ${T1}`,
+      `updatedAt: ${T1}`,
+      'parentId: null',
+      'tags:',
+      '  - a b',
+      '    c',
+      '  - "#d',
+      '    e"',
+      'links: []',
+    ].join('\n');
+    expect(readFrontmatterFast(text)).toStrictEqual({ ...base, title: 'T', tags: ['a b c', '#d e'] });
+    expect(yamlRead(text)).toStrictEqual({ value: { ...base, title: 'T', tags: ['a b c', '#d e'] } });
+  });
+
+  it('answers for the yaml writer’s folded titles and tags', () => {
+    const title = Array.from({ length: 30 }, (_, i) => `word${i}`).join(' ');
+    for (const value of [title, `#${title}`, `${title}: x`]) {
+      const fm = { ...base, title: value, tags: [value] };
+      const text = YAML.stringify(fm);
+      expect(text.split('\n').length).toBeGreaterThan(10);
+      expect(readFrontmatterFast(text.slice(0, -1))).toStrictEqual(fm);
+    }
+  });
+
   it('answers for everything the fast writer writes', () => {
     fc.assert(
       fc.property(frontmatter, (fm) => {
@@ -233,7 +289,15 @@ describe('readFrontmatterFast', () => {
     ['a flow list', 'tags: [a, b]'],
     ['another key order', 'title: T\nid: x'],
     ['an escape', 'title: "a\\tb"'],
-    ['a folded value', 'title: a\n  b'],
+    ['a folded value indented by three', 'title: a\n   b'],
+    ['a folded value indented by one', 'title: a\n b'],
+    ['a folded value with an empty line', 'title: a\n\n  b'],
+    ['a folded continuation that starts with an indicator', 'title: a\n  - b'],
+    ['a folded continuation with a comment', 'title: a\n  b #c'],
+    ['a folded double-quoted value with a blank at a line end', 'title: "a \n  b"'],
+    ['an unclosed double-quoted value', 'title: "a\n  b'],
+    ['a folded single-quoted value', "title: 'a\n  b'"],
+    ['a line after a closed quoted value', 'title: "a"\n  b'],
     ['a block scalar', 'title: |\n  a'],
     ['an empty value', 'title:'],
     ['a tab', 'title: a\tb'],

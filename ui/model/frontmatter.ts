@@ -47,52 +47,41 @@ const CORE_NON_TEXT =
   /^(?:~|[Nn]ull|NULL|[Tt]rue|TRUE|[Ff]alse|FALSE|[-+]?\.(?:inf|Inf|INF)|\.nan|\.NaN|\.NAN|0o[0-7]+|0x[0-9a-fA-F]+|[-+]?[0-9]+|[-+]?(?:\.[0-9]+|[0-9]+(?:\.[0-9]*)?)(?:[eE][-+]?[0-9]+)?)?$/;
 // Characters the fast paths leave to the `yaml` package: every whitespace other than the
 // space (tabs, line breaks, no-break spaces, byte order marks, line separators), control
-// characters, quotation marks and backslashes (escapes) and lone surrogates.
+// characters and lone surrogates.
 /* eslint-disable no-control-regex -- control characters are exactly what it looks for */
 const UNUSUAL =
-  /[^\S ]|[\x00-\x1f\x7f-\x9f"\\]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+  /[^\S ]|[\x00-\x1f\x7f-\x9f]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 /* eslint-enable no-control-regex */
+// Characters a double-quoted scalar would have to escape.
+const ESCAPED = /["\\]/;
 const DOCUMENT_MARKER = /^(?:---|\.\.\.)/;
+// Identifiers and timestamps: always plain, always texts; most values are one of them.
+const ID_OR_TIMESTAMP =
+  /^(?:[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:\.\d+)?Z)$/;
 
-/**
- * Whether `value` is written plain on one line and read back as itself. Quotation marks and
- * backslashes are valid in plain scalars, but the fast paths leave them to the `yaml` package
- * so that one character test serves every form.
- */
+/** Whether `value` is written plain on one line by the `yaml` writer and read back as itself. */
 function isSimplePlain(value: string): boolean {
   return (
-    !UNUSUAL.test(value) &&
-    !PLAIN_REFUSED.test(value) &&
-    !CORE_NON_TEXT.test(value) &&
-    !DOCUMENT_MARKER.test(value)
+    ID_OR_TIMESTAMP.test(value) ||
+    (!UNUSUAL.test(value) &&
+      !PLAIN_REFUSED.test(value) &&
+      !CORE_NON_TEXT.test(value) &&
+      !DOCUMENT_MARKER.test(value))
   );
 }
 
 /** The fast writer's form of a text, or undefined when it leaves the text to the `yaml` package. */
 function writeScalarFast(value: string, limit: number): string | undefined {
+  if (ID_OR_TIMESTAMP.test(value)) return value;
   if (UNUSUAL.test(value)) return undefined;
   if (!PLAIN_REFUSED.test(value) && !CORE_NON_TEXT.test(value)) {
-    if (DOCUMENT_MARKER.test(value) || value.length > limit) return undefined;
-    return value;
+    return DOCUMENT_MARKER.test(value) || value.length > limit ? undefined : value;
   }
-  // The `yaml` writer quotes it. Without quotation marks, backslashes or line breaks, it
-  // chooses double quotes and needs no escape.
-  return value.length + 2 <= limit ? `"${value}"` : undefined;
-}
-
-/** The text a fast-path scalar stands for, or undefined when the fast reader is not sure. */
-function readScalarFast(source: string): string | undefined {
-  const first = source.charCodeAt(0);
-  if (first === 0x22 /* " */ || first === 0x27 /* ' */) {
-    if (source.length < 2 || source.charCodeAt(source.length - 1) !== first) return undefined;
-    const inner = source.slice(1, -1);
-    if (first === 0x22) return UNUSUAL.test(inner) ? undefined : inner;
-    // Single quotes: every apostrophe inside is doubled; quotation marks are ordinary here.
-    if (UNUSUAL.test(inner.replaceAll('"', ''))) return undefined;
-    if (inner.replaceAll("''", '').includes("'")) return undefined;
-    return inner.replaceAll("''", "'");
-  }
-  return isSimplePlain(source) ? source : undefined;
+  // The `yaml` writer quotes it: in double quotes unless it holds a quotation mark and no
+  // apostrophe, then in single quotes. The fast writer takes the cases without escapes.
+  if (value.length + 2 > limit) return undefined;
+  if (!value.includes('"')) return value.includes('\\') ? undefined : `"${value}"`;
+  return value.includes("'") ? undefined : `'${value}'`;
 }
 
 // --- Writing --------------------------------------------------------------------------
@@ -228,48 +217,125 @@ export function writeFrontmatter(fm: ThoughtFrontmatter): string {
 /** Returned by the fast reader when it leaves the text to the `yaml` package. */
 export const DECLINED: unique symbol = Symbol('declined');
 
-function readValueLine(line: string | undefined, key: string): string | undefined {
-  if (line === undefined || !line.startsWith(key) || line.charCodeAt(key.length) !== 0x3a /* : */)
-    return undefined;
-  if (line.charCodeAt(key.length + 1) !== 0x20) return undefined;
-  return readScalarFast(line.slice(key.length + 2));
+interface Cursor {
+  readonly lines: readonly string[];
+  at: number;
 }
 
 /**
- * The fast reader: the value the `yaml` package would read, for frontmatter in exactly the
- * writer's one-line-per-value form; DECLINED for anything else (comments, other key orders,
- * flow sequences, folded or block values, escapes, odd spacing...).
+ * The next line as the continuation of a folded value: exactly `indent` spaces, then a
+ * character other than a space; undefined for any other line.
+ */
+function continuation(c: Cursor, indent: string): string | undefined {
+  const line = c.lines[c.at];
+  if (line === undefined || line.length <= indent.length || !line.startsWith(indent)) return undefined;
+  return line.charCodeAt(indent.length) === 0x20 ? undefined : line.slice(indent.length);
+}
+
+/** A line of a folded double-quoted value: not empty, no quotation mark, escape, unusual or final blank. */
+function isQuotedLine(text: string): boolean {
+  return text !== '' && !ESCAPED.test(text) && !UNUSUAL.test(text) && !text.endsWith(' ');
+}
+
+/** A continuation line of a folded plain value (stricter than YAML: no indicator first). */
+function isPlainContinuation(text: string): boolean {
+  return !UNUSUAL.test(text) && !PLAIN_REFUSED.test(text) && !/^[-?:]|^(?:---|\.\.\.)/.test(text);
+}
+
+/**
+ * The text of the value that begins with `first` (the rest of a key's or an item's line) and
+ * may continue on lines indented by `indent`; the cursor moves past those lines. Undefined when
+ * the fast reader is not sure.
+ */
+function readValue(c: Cursor, first: string, indent: string): string | undefined {
+  const quote = first.charCodeAt(0);
+  if (quote === 0x22 /* " */) {
+    if (first.length >= 2 && first.endsWith('"')) {
+      const inner = first.slice(1, -1);
+      return ESCAPED.test(inner) || UNUSUAL.test(inner) ? undefined : inner;
+    }
+    // Folded: each single line break between the lines reads as a space.
+    const parts = [first.slice(1)];
+    if (!isQuotedLine(parts[0]!)) return undefined;
+    for (let line = continuation(c, indent); line !== undefined; line = continuation(c, indent)) {
+      c.at++;
+      const last = line.endsWith('"');
+      const part = last ? line.slice(0, -1) : line;
+      if (!isQuotedLine(part)) return undefined;
+      parts.push(part);
+      if (last) return parts.join(' ');
+    }
+    return undefined;
+  }
+  if (quote === 0x27 /* ' */) {
+    if (first.length < 2 || !first.endsWith("'")) return undefined;
+    const inner = first.slice(1, -1);
+    if (UNUSUAL.test(inner) || inner.replaceAll("''", '').includes("'")) return undefined;
+    return inner.replaceAll("''", "'");
+  }
+  if (!isSimplePlain(first)) return undefined;
+  let line = continuation(c, indent);
+  if (line === undefined) return first;
+  // Folded: the lines are joined with single spaces.
+  const parts = [first];
+  for (; line !== undefined; line = continuation(c, indent)) {
+    if (!isPlainContinuation(line)) return undefined;
+    parts.push(line);
+    c.at++;
+  }
+  return parts.join(' ');
+}
+
+const KEY_PREFIXES = {
+  id: 'id: ',
+  title: 'title: ',
+  createdAt: 'createdAt: ',
+  updatedAt: 'updatedAt: ',
+  parentId: 'parentId: ',
+} as const;
+
+function readKeyValue(c: Cursor, key: keyof typeof KEY_PREFIXES): string | undefined {
+  const line = c.lines[c.at];
+  const prefix = KEY_PREFIXES[key];
+  if (line === undefined || !line.startsWith(prefix)) return undefined;
+  c.at++;
+  return readValue(c, line.slice(prefix.length), '  ');
+}
+
+function readList(c: Cursor, key: 'tags' | 'links'): string[] | undefined {
+  const line = c.lines[c.at++];
+  if (line === `${key}: []`) return [];
+  if (line !== `${key}:`) return undefined;
+  const items: string[] = [];
+  for (let item = c.lines[c.at]; item !== undefined && item.startsWith('  - '); item = c.lines[c.at]) {
+    c.at++;
+    const value = readValue(c, item.slice(4), '    ');
+    if (value === undefined) return undefined;
+    items.push(value);
+  }
+  return items.length > 0 ? items : undefined;
+}
+
+/**
+ * The fast reader: the value the `yaml` package would read, for frontmatter in the writer's
+ * form (the seven keys in order, one value per key, plain or quoted scalars without escapes,
+ * folded or not); DECLINED for anything else (comments, other key orders, flow sequences,
+ * block scalars, escapes, odd spacing...).
  */
 export function readFrontmatterFast(text: string): Record<string, unknown> | typeof DECLINED {
-  const lines = text.split('\n');
-  let at = 0;
-  const next = () => lines[at++];
-  const id = readValueLine(next(), 'id');
-  const title = readValueLine(next(), 'title');
-  const createdAt = readValueLine(next(), 'createdAt');
-  const updatedAt = readValueLine(next(), 'updatedAt');
-  if (id === undefined || title === undefined || createdAt === undefined || updatedAt === undefined) {
-    return DECLINED;
-  }
-  const parentLine = next();
-  const parentId = parentLine === 'parentId: null' ? null : readValueLine(parentLine, 'parentId');
+  const c: Cursor = { lines: text.split('\n'), at: 0 };
+  const id = readKeyValue(c, 'id');
+  const title = id === undefined ? undefined : readKeyValue(c, 'title');
+  const createdAt = title === undefined ? undefined : readKeyValue(c, 'createdAt');
+  const updatedAt = createdAt === undefined ? undefined : readKeyValue(c, 'updatedAt');
+  if (updatedAt === undefined) return DECLINED;
+  let parentId: string | null | undefined = null;
+  if (c.lines[c.at] === 'parentId: null') c.at++;
+  else parentId = readKeyValue(c, 'parentId');
   if (parentId === undefined) return DECLINED;
-  const readList = (key: string): string[] | undefined => {
-    const line = next();
-    if (line === `${key}: []`) return [];
-    if (line !== `${key}:`) return undefined;
-    const items: string[] = [];
-    while (at < lines.length && lines[at]!.startsWith('  - ')) {
-      const item = readScalarFast(lines[at++]!.slice(4));
-      if (item === undefined) return undefined;
-      items.push(item);
-    }
-    return items.length > 0 ? items : undefined;
-  };
-  const tags = readList('tags');
-  if (tags === undefined) return DECLINED;
-  const links = readList('links');
-  if (links === undefined || at !== lines.length) return DECLINED;
+  const tags = readList(c, 'tags');
+  const links = tags === undefined ? undefined : readList(c, 'links');
+  if (links === undefined || c.at !== c.lines.length) return DECLINED;
   return { id, title, createdAt, updatedAt, parentId, tags, links };
 }
 

@@ -173,12 +173,14 @@ function readThought(input: string): Thought {
   const body = text.slice(split.rest).trim();
   // Step 5.
   const found = findBlocks(body);
-  const blocks: unknown[] = found.map(({ meta, content }) => ({
-    ...parseBlockMetadata(meta),
-    content: content.includes(ESCAPED_BLOCK_START)
+  const blocks: unknown[] = found.map(({ meta, content }) => {
+    // A fresh object: its fields, with `content` (also one written inside) the captured text.
+    const block = parseBlockMetadata(meta);
+    block.content = content.includes(ESCAPED_BLOCK_START)
       ? content.replaceAll(ESCAPED_BLOCK_START, BLOCK_START)
-      : content,
-  }));
+      : content;
+    return block;
+  });
   if (found.length === 0 && body !== '') {
     // Step 6.
     if (body.includes('<!-- kavilo:block')) throw new ThoughtParseError(DAMAGED_BLOCK_MARKERS);
@@ -197,8 +199,10 @@ function readThought(input: string): Thought {
     }
     if (!isBlank(body, from, body.length)) throw new ThoughtParseError(TEXT_OUTSIDE_BLOCKS);
   }
-  // Step 8.
-  const result = checkThought({ ...fm, blocks });
+  // Step 8. The frontmatter record is a fresh object of the reader's: it takes the blocks itself.
+  const thought: Record<string, unknown> = Array.isArray(fm) ? { ...fm } : fm;
+  thought.blocks = blocks;
+  const result = checkThought(thought);
   if (!result.ok) throw new ThoughtParseError(result.error.message, { cause: result.error });
   return result.value;
 }

@@ -12,6 +12,7 @@ import {
   validateRecord,
 } from './common';
 import type { ValidationResult } from './common';
+import { fastValidThought } from './thoughtFastCheck';
 
 export const TITLE_MAX = 200;
 export const TAG_MAX = 80;
@@ -45,12 +46,13 @@ export type ThoughtInput = z.input<typeof thoughtSchema>;
 
 /** Validates a Thought: the new record, or a RecordValidationError with every violation. */
 export function validateThought(value: unknown): Thought {
-  return validateRecord(thoughtSchema, value);
+  return fastValidThought(value) ?? validateRecord(thoughtSchema, value);
 }
 
 /** Validates a Thought without throwing. */
 export function checkThought(value: unknown): ValidationResult<Thought> {
-  return checkRecord(thoughtSchema, value);
+  const fast = fastValidThought(value);
+  return fast === undefined ? checkRecord(thoughtSchema, value) : { ok: true, value: fast };
 }
 
 /**
