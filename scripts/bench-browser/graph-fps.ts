@@ -104,6 +104,7 @@ async function measure(browser: Browser, dist: string, count: number, compositin
     physicsMs: (await readProbe(page, 'physicsMs')) as number,
     renders: (await readProbe(page, 'renders')) as number,
     renderMs: (await readProbe(page, 'renderMs')) as number,
+    subStepMs: (await readProbe(page, 'subStepMs')) as number,
   });
   const before = await figures();
   await page.mouse.move(start.x, start.y);
@@ -121,6 +122,8 @@ async function measure(browser: Browser, dist: string, count: number, compositin
   const subSteps = after.subSteps - before.subSteps;
   const physicsFrames = after.physicsFrames - before.physicsFrames;
   const renders = after.renders - before.renders;
+  const physicsMs = (after.physicsMs - before.physicsMs) / Math.max(1, physicsFrames);
+  const drawMs = (after.renderMs - before.renderMs) / Math.max(1, renders);
   const times = await page.evaluate(
     () => (window as unknown as { graphFrameTimes: number[] }).graphFrameTimes,
   );
@@ -142,8 +145,11 @@ async function measure(browser: Browser, dist: string, count: number, compositin
     frameMsMax: +(sorted.at(-1) ?? NaN).toFixed(1),
     pointerMovesPerSecond: +(moves / wall).toFixed(1),
     physicsRealTime: +(subSteps / 120 / wall).toFixed(2),
-    physicsMsPerFrame: +((after.physicsMs - before.physicsMs) / Math.max(1, physicsFrames)).toFixed(1),
-    drawMsPerFrame: +((after.renderMs - before.renderMs) / Math.max(1, renders)).toFixed(1),
+    subStepMs: +after.subStepMs.toFixed(1),
+    physicsMsPerFrame: +physicsMs.toFixed(1),
+    drawMsPerFrame: +drawMs.toFixed(1),
+    // The rate the page's own work would allow if rasterising cost nothing, as on a GPU.
+    mainThreadFps: +(1000 / (physicsMs + drawMs)).toFixed(0),
   };
 }
 

@@ -115,7 +115,8 @@ export const probeScript = {
   },
 };
 
-type ProbeNumbers = 'cameraRatio' | 'physicsFrames' | 'subSteps' | 'physicsMs' | 'renders' | 'renderMs';
+type ProbeNumbers =
+  'cameraRatio' | 'physicsFrames' | 'subSteps' | 'physicsMs' | 'subStepMs' | 'renders' | 'renderMs';
 type ProbeTexts = 'nodeColor' | 'labelColor';
 
 /** Reads one figure of the graph canvas's probe (see GraphProbe in ui/graph/graphScene.ts). */

@@ -50,6 +50,8 @@ export interface GraphProbe {
   physicsFrames(): number;
   subSteps(): number;
   physicsMs(): number;
+  /** The running average cost of one sub-step, in milliseconds. */
+  subStepMs(): number;
   /** Renderer draws so far and the main-thread milliseconds they took (GPU work not included). */
   renders(): number;
   renderMs(): number;
@@ -198,6 +200,7 @@ export class GraphScene {
       physicsFrames: () => this.physicsFrames,
       subSteps: () => this.subStepCount,
       physicsMs: () => this.physicsMs,
+      subStepMs: () => this.budget.averageCostMs,
       renders: () => this.renderCount,
       renderMs: () => this.renderMs,
     };
