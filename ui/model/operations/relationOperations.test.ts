@@ -77,6 +77,7 @@ describe('link and tag operations', () => {
     ['add_tag', { thoughtId: MISSING, tag: 'x' }, 'Thought no longer exists'],
     ['add_tag', { thoughtId: id(1), tag: '  ' }, 'Invalid arguments for add_tag'],
     ['add_tag', { thoughtId: id(1), tag: 'x'.repeat(81) }, 'Invalid arguments for add_tag'],
+    ['add_tag', { thoughtId: id(1), tag: '🌱'.repeat(41) }, 'Invalid arguments for add_tag'],
     ['remove_tag', { thoughtId: id(1), tag: 'x', reason: 'tidy' }, 'Invalid arguments for remove_tag'],
   ])('%s %j fails with %j', (name, args, message) => {
     expect(() => applyToolCall(start, call(name, args))).toThrow(message);

@@ -89,6 +89,8 @@ describe('creating, renaming and deleting thoughts', () => {
     ['create_thought', { title: ' alpha ' }, 'A Thought with that title already exists'],
     ['create_thought', { title: '   ' }, 'Invalid arguments for create_thought'],
     ['create_thought', { title: 'x'.repeat(201) }, 'Invalid arguments for create_thought'],
+    // 101 emoji are 202 UTF-16 units: over the limit although only 101 code points.
+    ['create_thought', { title: '🌱'.repeat(101) }, 'Invalid arguments for create_thought'],
     ['rename_thought', { id: id(2), title: 'ALPHA' }, 'A Thought with that title already exists'],
     ['rename_thought', { id: id(1), title: 'untitled thought' }, 'A Thought with that title already exists'],
     ['rename_thought', { id: id(9), title: 'Gamma' }, 'Thought no longer exists'],

@@ -2,7 +2,7 @@
 // data: a name, a strict argument schema (from which the builder derives the tool's JSON Schema)
 // and a pure `apply` that builds the next snapshot and a JSON result from the current one.
 import { z } from 'zod';
-import { identifierSchema, NAVIGABLE_VIEWS, TAG_MAX, TITLE_MAX } from '../records';
+import { identifierSchema, NAVIGABLE_VIEWS, TAG_MAX, TITLE_MAX, utf16Length } from '../records';
 import type { Thought, WorkspaceSettings } from '../records';
 import { THOUGHT_NO_LONGER_EXISTS } from '../links';
 
@@ -57,9 +57,18 @@ export const ok = (): JsonValue => ({ ok: true });
 
 export const identifierArg = identifierSchema;
 /** A title: trimmed first, then 1 to 200 characters; the trimmed text is what is used. */
-export const titleArg = z.string().trim().min(1).max(TITLE_MAX);
+// Lengths count UTF-16 units, as the records do, so a title the call accepts is never refused at save.
+export const titleArg = z
+  .string()
+  .trim()
+  .check(utf16Length(1, TITLE_MAX))
+  .meta({ minLength: 1, maxLength: TITLE_MAX });
 /** A tag: trimmed first, then 1 to 80 characters. */
-export const tagArg = z.string().trim().min(1).max(TAG_MAX);
+export const tagArg = z
+  .string()
+  .trim()
+  .check(utf16Length(1, TAG_MAX))
+  .meta({ minLength: 1, maxLength: TAG_MAX });
 export const viewArg = z.enum(NAVIGABLE_VIEWS);
 
 /** The thought with this id, or a failure saying it no longer exists. */
