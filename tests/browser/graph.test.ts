@@ -109,6 +109,23 @@ describe('graph view', () => {
     );
   });
 
+  it('highlights a hovered node and its neighbours and fades the rest, until the pointer leaves', async () => {
+    const { page } = await open((layout) => {
+      layout.appearance.theme = 'light';
+    });
+    const at = await nodeOnPage(page, seeds.id);
+    await page.mouse.move(at.x, at.y);
+    const colours = () => Promise.all(thoughts.map((t) => readProbe(page, 'nodeColor', t.id)));
+    // Seeds blends fully into the accent; Garden, its neighbour, keeps its colour; the rest fade
+    // 86 % of the way to the background.
+    await expect
+      .poll(colours, { timeout: 5_000, interval: 100 })
+      .toEqual(['#527eb8', '#315f9b', '#dee6f1', '#dee6f1']);
+    const canvas = (await page.getByTestId('graph-canvas').boundingBox())!;
+    await page.mouse.move(canvas.x + 5, canvas.y + 5);
+    await expect.poll(colours, { timeout: 5_000, interval: 100 }).toEqual(Array(4).fill('#527eb8'));
+  });
+
   it('opens a clicked thought, but not one that was dragged', async () => {
     const { page, errors } = await open();
     const start = await nodeOnPage(page, seeds.id);
