@@ -178,6 +178,14 @@ describe('thoughts in browser mode', () => {
     expect(await image.getAttribute('src')).toBe(dataUrl);
     await expect.poll(() => image.evaluate((img) => (img as HTMLImageElement).naturalWidth)).toBe(2);
     await saveScreenshot(app.page, 'thoughts-attachment');
+
+    // Recognition goes through the desktop host; a plain browser has none and says so.
+    await app.block(2).getByRole('button', { name: 'Recognize text: dot.png' }).click();
+    await expect
+      .poll(() => app.byId('error-text').textContent())
+      .toBe('Link your Kavilo account in Settings to use AI.');
+    await app.byId('dismiss-error').click();
+    expect((await app.thoughtFile('Plan for Monday Trip and more')).blocks[2]?.content).toBe('');
   });
 
   it('refuses an unsupported file and keeps the pending list', async () => {

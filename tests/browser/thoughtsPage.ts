@@ -28,11 +28,14 @@ export class ThoughtsPage {
     return this.blocks().nth(index);
   }
 
-  /** The rendered text of every block, in order. */
+  /**
+   * The rendered text of every block, in order, white space collapsed. (Not `innerText`: blocks
+   * out of view are not laid out, and their `innerText` is empty until they are.)
+   */
   blockTexts(): Promise<string[]> {
     return this.blocks()
       .locator('.block-markdown')
-      .evaluateAll((nodes) => nodes.map((node) => (node as HTMLElement).innerText.trim()));
+      .evaluateAll((nodes) => nodes.map((node) => (node.textContent ?? '').replace(/\s+/g, ' ').trim()));
   }
 
   /** Types into the composer and sends with Enter; waits for the block to appear and the save to end. */

@@ -9,6 +9,7 @@ import { promptCenter } from '../promptCenter';
 import { appStore, workspaceCommands } from '../store';
 import { useTranslator } from '../useTranslator';
 import { BlockEditor } from './BlockEditor';
+import { formatDate } from './dateFormats';
 import { BlockMarkdown } from './BlockMarkdown';
 import { withBlockContent, withoutBlock, withRecognizedText } from './blockEdits';
 import { StoreWikiLink } from './StoreWikiLink';
@@ -62,12 +63,7 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
     return () => window.clearTimeout(timer);
   }, [copied]);
 
-  const created = new Intl.DateTimeFormat(locale, {
-    month: 'short',
-    day: 'numeric',
-    hour: '2-digit',
-    minute: '2-digit',
-  }).format(new Date(block.createdAt));
+  const created = formatDate(block.createdAt, 'blockTime', locale);
 
   const copy = () =>
     workspaceCommands.reportFailure(navigator.clipboard.writeText(block.content).then(() => setCopied(true)));

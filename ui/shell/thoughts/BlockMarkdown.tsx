@@ -1,6 +1,6 @@
 // A block's text as Markdown with the GitHub extensions. Raw HTML stays text and link addresses
 // pass the renderer's own allowlist: never add rehype-raw or a looser URL transform here.
-import { memo, useMemo, type ComponentType, type MouseEvent, type ReactNode } from 'react';
+import { memo, type ComponentType, type MouseEvent, type ReactElement, type ReactNode } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { isDesktopHost, openExternalUrl } from '../../host/bridge';
@@ -52,37 +52,64 @@ function followExternal(event: MouseEvent<HTMLAnchorElement>, href: string): voi
   if (isWebAddress(href)) void openExternalUrl(href).catch(() => undefined);
 }
 
+function componentsWith(WikiLink: WikiLinkComponent): Components {
+  return {
+    a({ href, children }: { href?: string; children?: ReactNode }) {
+      if (isWikiLinkAddress(href)) return <WikiLink target={wikiLinkTarget(href)}>{children}</WikiLink>;
+      const address = href ?? '';
+      return (
+        <a
+          href={address}
+          target="_blank"
+          rel="noopener noreferrer"
+          onClick={(event) => followExternal(event, address)}
+        >
+          {children}
+        </a>
+      );
+    },
+    img({ src, alt }: { src?: string; alt?: string }) {
+      // A refused address leaves no source at all rather than one pointing back at the page.
+      return <img src={src === '' ? undefined : src} alt={alt ?? ''} />;
+    },
+  };
+}
+
+// Parsing is the expensive part of showing a thought, and the same texts are shown again and
+// again (reopening a thought, a save that changed one block). The rendered tree of a text depends
+// only on the text and the link component, so it is kept, for the most recently shown texts.
+const RENDERED_MAX = 3_000;
+
+interface RenderCache {
+  components: Components;
+  rendered: Map<string, ReactElement>;
+}
+
+const cacheByLink = new WeakMap<WikiLinkComponent, RenderCache>();
+
+function renderMarkdown(content: string, WikiLink: WikiLinkComponent): ReactElement {
+  let cache = cacheByLink.get(WikiLink);
+  if (!cache) {
+    cache = { components: componentsWith(WikiLink), rendered: new Map() };
+    cacheByLink.set(WikiLink, cache);
+  }
+  const { rendered, components } = cache;
+  const hit = rendered.get(content);
+  if (hit) {
+    // Re-inserted so the map's order stays least recently used first.
+    rendered.delete(content);
+    rendered.set(content, hit);
+    return hit;
+  }
+  // The synchronous renderer is a plain function of its options (no hooks), so its result can be kept.
+  const element = Markdown({ children: content, remarkPlugins, components });
+  rendered.set(content, element);
+  if (rendered.size > RENDERED_MAX) rendered.delete(rendered.keys().next().value!);
+  return element;
+}
+
 function BlockMarkdownView({ content, WikiLink }: BlockMarkdownProps) {
-  const components = useMemo<Components>(
-    () => ({
-      a({ href, children }: { href?: string; children?: ReactNode }) {
-        if (isWikiLinkAddress(href)) return <WikiLink target={wikiLinkTarget(href)}>{children}</WikiLink>;
-        const address = href ?? '';
-        return (
-          <a
-            href={address}
-            target="_blank"
-            rel="noopener noreferrer"
-            onClick={(event) => followExternal(event, address)}
-          >
-            {children}
-          </a>
-        );
-      },
-      img({ src, alt }: { src?: string; alt?: string }) {
-        // A refused address leaves no source at all rather than one pointing back at the page.
-        return <img src={src === '' ? undefined : src} alt={alt ?? ''} />;
-      },
-    }),
-    [WikiLink],
-  );
-  return (
-    <div className="block-markdown">
-      <Markdown remarkPlugins={remarkPlugins} components={components}>
-        {content}
-      </Markdown>
-    </div>
-  );
+  return <div className="block-markdown">{renderMarkdown(content, WikiLink)}</div>;
 }
 
 export const BlockMarkdown = memo(BlockMarkdownView);

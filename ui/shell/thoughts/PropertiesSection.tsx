@@ -4,6 +4,7 @@ import type { Thought } from '../../model/records';
 import { promptCenter } from '../promptCenter';
 import { workspaceCommands } from '../store';
 import { useTranslator } from '../useTranslator';
+import { formatDate } from './dateFormats';
 
 async function addTag(thought: Thought): Promise<void> {
   const answer = await promptCenter.prompt('Add tag', '');
@@ -13,7 +14,7 @@ async function addTag(thought: Thought): Promise<void> {
 
 export function PropertiesSection({ thought }: { thought: Thought }) {
   const { t, locale } = useTranslator();
-  const created = new Intl.DateTimeFormat(locale).format(new Date(thought.createdAt));
+  const created = formatDate(thought.createdAt, 'date', locale);
   return (
     <section className="panel-section" data-testid="properties">
       <h3 className="panel-heading">{t('PROPERTIES')}</h3>

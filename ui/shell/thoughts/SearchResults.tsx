@@ -4,6 +4,7 @@ import type { Thought } from '../../model/records';
 import { appStore } from '../store';
 import { useTranslator } from '../useTranslator';
 import { searchSnippet } from './searchSnippet';
+import { useRevealedCount } from './useRevealedCount';
 
 const ResultRow = memo(function ResultRow({
   thought,
@@ -32,6 +33,26 @@ const ResultRow = memo(function ResultRow({
   );
 });
 
+function ResultRows({
+  search,
+  results,
+  onChosen,
+}: {
+  search: string;
+  results: readonly Thought[];
+  onChosen: () => void;
+}) {
+  // A short query can match every thought of a large workspace; its first rows show at once.
+  const shown = useRevealedCount(results.length);
+  return (
+    <ul className="thought-rows">
+      {results.slice(0, shown).map((thought) => (
+        <ResultRow key={thought.id} thought={thought} search={search} onChosen={onChosen} />
+      ))}
+    </ul>
+  );
+}
+
 export function SearchResults({
   search,
   results,
@@ -43,16 +64,18 @@ export function SearchResults({
 }) {
   const { t } = useTranslator();
   return (
-    <section className="search-results" data-testid="search-results" aria-label={t('SEARCH RESULTS')}>
+    <section
+      className="search-results"
+      data-testid="search-results"
+      data-query={search}
+      aria-label={t('SEARCH RESULTS')}
+    >
       <h3 className="thought-group-heading">{t('SEARCH RESULTS')}</h3>
       {results.length === 0 ? (
         <p className="muted search-empty">{t('No thoughts found.')}</p>
       ) : (
-        <ul className="thought-rows">
-          {results.map((thought) => (
-            <ResultRow key={thought.id} thought={thought} search={search} onChosen={onChosen} />
-          ))}
-        </ul>
+        // Keyed by the query: a new query starts again from its first rows.
+        <ResultRows key={search} search={search} results={results} onChosen={onChosen} />
       )}
     </section>
   );

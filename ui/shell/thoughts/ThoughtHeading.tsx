@@ -3,12 +3,11 @@
 import type { Thought } from '../../model/records';
 import { renameThoughtReported } from '../store';
 import { useTranslator } from '../useTranslator';
+import { formatDate } from './dateFormats';
 
 export function ThoughtHeading({ thought }: { thought: Thought }) {
   const { t, count, locale } = useTranslator();
-  const started = new Intl.DateTimeFormat(locale, { month: 'long', day: 'numeric' }).format(
-    new Date(thought.createdAt),
-  );
+  const started = formatDate(thought.createdAt, 'startedDay', locale);
   return (
     <header className="thought-heading">
       <p className="eyebrow">{t('YOUR THOUGHT SPACE')}</p>

@@ -3,9 +3,10 @@ import { useDeferredValue, useMemo, useState } from 'react';
 import { searchThoughts } from '../../model/search';
 import { useAppStore } from '../store';
 import { useTranslator } from '../useTranslator';
-import { groupThoughts } from './thoughtGroups';
+import { firstOfGroups, groupThoughts } from './thoughtGroups';
 import { SearchResults } from './SearchResults';
 import { ThoughtRow } from './ThoughtRow';
+import { useRevealedCount } from './useRevealedCount';
 import './thoughtList.css';
 
 function GroupedThoughts() {
@@ -14,6 +15,8 @@ function GroupedThoughts() {
   // Only the id of the selected row matters here, so a selection elsewhere redraws two rows.
   const selectedId = useAppStore((state) => (state.view === 'thoughts' ? state.selected : null));
   const groups = useMemo(() => groupThoughts(thoughts, new Date()), [thoughts]);
+  // Coming back from a search shows a workspace of thousands; its first rows show at once.
+  const shown = firstOfGroups(groups, useRevealedCount(thoughts.length));
 
   if (thoughts.length === 0) {
     return (
@@ -26,7 +29,7 @@ function GroupedThoughts() {
   }
   return (
     <>
-      {groups.map((group) => (
+      {shown.map((group) => (
         <section key={group.name} className="thought-group" aria-label={t(group.name)}>
           <h3 className="thought-group-heading">{t(group.name)}</h3>
           <ul className="thought-rows">

@@ -44,3 +44,16 @@ export function groupThoughts(thoughts: readonly Thought[], now: Date): ThoughtG
       ),
     }));
 }
+
+/** The groups holding only the first `count` thoughts across them, in order; emptied groups left out. */
+export function firstOfGroups(groups: readonly ThoughtGroup[], count: number): ThoughtGroup[] {
+  const shown: ThoughtGroup[] = [];
+  let left = count;
+  for (const group of groups) {
+    if (left <= 0) break;
+    const thoughts = group.thoughts.length <= left ? group.thoughts : group.thoughts.slice(0, left);
+    shown.push(thoughts === group.thoughts ? group : { name: group.name, thoughts });
+    left -= thoughts.length;
+  }
+  return shown;
+}

@@ -3,7 +3,7 @@ import type { Thought } from '../../model/records';
 import { titleAfterFirstBlock } from './firstBlockTitle';
 import { searchSnippet } from './searchSnippet';
 import { linkChoices } from './linkChoices';
-import { groupThoughts } from './thoughtGroups';
+import { firstOfGroups, groupThoughts } from './thoughtGroups';
 import { allowedAddress, isWebAddress, splitWikiLinks } from './wikiLinks';
 
 function thought(fields: Partial<Thought> & { contents?: string[] } = {}): Thought {
@@ -62,6 +62,19 @@ describe('groupThoughts', () => {
       ['Today', ['b', 'a']],
       ['Older', ['d', 'c']],
     ]);
+  });
+});
+
+describe('firstOfGroups', () => {
+  it('keeps the first thoughts across groups, in order, and leaves out groups with none', () => {
+    const [a, b, c] = ['a', 'b', 'c'].map((title) => thought({ title }));
+    const groups = [
+      { name: 'Today' as const, thoughts: [a!, b!] },
+      { name: 'Older' as const, thoughts: [c!] },
+    ];
+    expect(firstOfGroups(groups, 1)).toEqual([{ name: 'Today', thoughts: [a] }]);
+    expect(firstOfGroups(groups, 3)).toEqual(groups);
+    expect(firstOfGroups(groups, 0)).toEqual([]);
   });
 });
 
