@@ -206,6 +206,21 @@ describe('thoughts in browser mode', () => {
     await app.answerPrompt();
     await app.row('Journey').waitFor({ state: 'detached' });
     expect([...(await app.thoughtFiles()).keys()]).toEqual(['Plan for Monday Trip and more']);
+  });
+
+  it('speaks Russian, the attachment controls through their own pairs', async () => {
+    await shell.openSettings();
+    await shell.byId('language-select').selectOption('ru');
+    await shell.closeSettings();
+    await expect
+      .poll(() => app.page.locator('.thought-heading .eyebrow').textContent())
+      .toBe('ВАШЕ ПРОСТРАНСТВО МЫСЛЕЙ');
+    expect(await app.byId('thought-meta').textContent()).toMatch(/^3 мысли · Начато \d+ \p{L}+$/u);
+    expect(await app.page.getByRole('button', { name: 'Фото / аудио' }).count()).toBe(1);
+    expect(await app.page.getByRole('button', { name: 'Голосовое' }).count()).toBe(1);
+    expect(await app.byId('composer').getAttribute('placeholder')).toBe('Напишите мысль...');
+    expect(await app.byId('properties').locator('.panel-heading').textContent()).toBe('СВОЙСТВА');
+    await saveScreenshot(app.page, 'thoughts-russian');
     expect(shell.errors).toEqual([]);
   });
 });

@@ -78,7 +78,8 @@ export function ThoughtList() {
           </button>
         )}
       </div>
-      {search === '' ? (
+      {/* Switches with the deferred text, so the first key never flashes an empty result list. */}
+      {deferredSearch === '' ? (
         <GroupedThoughts />
       ) : (
         <SearchResults search={deferredSearch} results={results} onChosen={() => setSearch('')} />
