@@ -1,4 +1,4 @@
-// The YAML frontmatter of a thought file (Part 4.2): the seven keys of a validated thought
+// The YAML frontmatter of a thought file: the seven keys of a validated thought
 // without its blocks, written and read as YAML 1.2 with the core schema.
 //
 // The `yaml` package is the reference writer and reader. Because it costs tens of

@@ -1,4 +1,4 @@
-// The workspace records of Part 4.1: schemas, types, defaults and factories. Import records from here.
+// The workspace records: schemas, types, defaults and factories. Import records from here.
 export * from './records/common';
 export * from './records/graphPhysics';
 export * from './records/attachment';

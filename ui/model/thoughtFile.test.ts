@@ -77,7 +77,7 @@ function failure(text: string): string {
 }
 
 describe('serializeThought', () => {
-  it('writes the example of Part 4.2 byte for byte', () => {
+  it('writes the reference example byte for byte', () => {
     expect(serializeThought(exampleThought)).toBe(EXAMPLE);
   });
 
@@ -242,7 +242,7 @@ describe('serializeThought', () => {
 });
 
 describe('parseThought', () => {
-  it('reads the example of Part 4.2', () => {
+  it('reads the reference example', () => {
     expect(parseThought(EXAMPLE)).toEqual(exampleThought);
   });
 

@@ -1,4 +1,4 @@
-// The thought file format of Part 4.2: one Markdown file per thought, a YAML frontmatter with
+// The thought file format: one Markdown file per thought, a YAML frontmatter with
 // the thought's fields, then its blocks between HTML comment markers that carry each block's
 // own fields as one line of JSON.
 import { readFrontmatter, writeFrontmatter } from './frontmatter';
@@ -40,7 +40,7 @@ export function serializeValidThought(thought: Thought): string {
 }
 
 /**
- * The file text of a thought. The thought is validated first (Part 4.1), so the file holds the
+ * The file text of a thought. The thought is validated first, so the file holds the
  * trimmed title, the defaults of absent keys and no undeclared keys; a thought that fails
  * validation throws its RecordValidationError and nothing is written. The text depends only
  * on the thought.
@@ -213,7 +213,7 @@ function messageOf(error: unknown): string {
 }
 
 /**
- * Reads a thought file's text (Part 4.2). Returns the whole validated thought or throws one
+ * Reads a thought file's text. Returns the whole validated thought or throws one
  * ThoughtParseError whose message is the failure text: one of the texts above, the YAML
  * reader's or the JSON reader's message, or the validation failure (its RecordValidationError
  * is the `cause`). Nothing else is thrown, whatever the text.

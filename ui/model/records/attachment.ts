@@ -1,4 +1,4 @@
-// Attachment: a media file attached to a block (Part 4.1).
+// Attachment: a media file attached to a block.
 import { z } from 'zod';
 import { identifierSchema, textSchema, utf16Length } from './common';
 

@@ -1,4 +1,4 @@
-// Block: one content block of a thought (Part 4.1).
+// Block: one content block of a thought.
 import { z } from 'zod';
 import { attachmentSchema } from './attachment';
 import { dropUndefined, identifierSchema, timestampSchema, validateRecord } from './common';

@@ -1,4 +1,4 @@
-// Value rules shared by every workspace record (Part 4.1): identifiers, timestamps and the
+// Value rules shared by every workspace record: identifiers, timestamps and the
 // validation failure that carries every violation with its field path.
 import { z } from 'zod';
 
@@ -40,7 +40,7 @@ function unitLengthBetween(min: number, max: number) {
 }
 
 /**
- * A length rule counted in UTF-16 code units, as Part 4.1 counts characters. (zod's own
+ * A length rule counted in UTF-16 code units, as the records count characters. (zod's own
  * `.min`/`.max` on strings count code points, so an emoji would count once instead of twice.)
  * Append it with `.check(...)` after any trimming.
  */

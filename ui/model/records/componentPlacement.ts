@@ -1,5 +1,5 @@
-// ComponentPlacement: the fixed region of each named component (Part 4.1); reported by
-// the `get_workspace_state` operation (Part 4.6) and read by nothing else.
+// ComponentPlacement: the fixed region of each named component, reported by
+// the `get_workspace_state` operation and read by nothing else.
 import { deepFreeze } from './common';
 
 export type Region = 'sidebar' | 'navigation' | 'main' | 'rightPanel' | 'workspace';

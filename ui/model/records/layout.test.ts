@@ -19,7 +19,7 @@ function violations(value: unknown) {
 }
 
 describe('defaultLayout', () => {
-  it('is the Layout of Part 4.1 and validates unchanged', () => {
+  it('is the default Layout and validates unchanged', () => {
     expect(defaultLayout).toEqual({
       sidebar: { visible: true, width: 280, collapsed: false },
       navigation: ['thoughts', 'graph', 'builder'],
@@ -34,7 +34,7 @@ describe('defaultLayout', () => {
 });
 
 describe('validateLayout', () => {
-  it('keeps the keys in the order of Part 4.1 and leaves absent optional keys absent', () => {
+  it('keeps the keys in their declared order and leaves absent optional keys absent', () => {
     const input = layout((l) => {
       l.appearance = {
         colors: { avatar: '#000000', secondary: '#ABCDEF', primary: '#123abc' },

@@ -1,4 +1,4 @@
-// Layout: the arrangement and appearance of the interface (Part 4.1).
+// Layout: the arrangement and appearance of the interface.
 import { z } from 'zod';
 import { checkRecord, deepFreeze, dropUndefined, validateRecord } from './common';
 import type { ValidationResult } from './common';

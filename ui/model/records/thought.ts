@@ -1,4 +1,4 @@
-// Thought: a note with its blocks (Part 4.1).
+// Thought: a note with its blocks.
 import { z } from 'zod';
 import { blockSchema } from './block';
 import {

@@ -1,4 +1,4 @@
-// WorkspaceSettings: everything of the workspace that is not a thought, journal day or task list (Part 4.1).
+// WorkspaceSettings: everything of the workspace that is not a thought, journal day or task list.
 import { z } from 'zod';
 import { chatMessageSchema } from './chatMessage';
 import { checkRecord, validateRecord } from './common';
