@@ -5,7 +5,7 @@
 const path = require('node:path');
 
 const sourceDir = process.argv[2];
-const { URL } = require(path.join(sourceDir, 'node_modules', 'whatwg-url'));
+const { URL: WhatwgUrl } = require(path.join(sourceDir, 'node_modules', 'whatwg-url'));
 
 let input = '';
 process.stdin.setEncoding('utf8');
@@ -16,7 +16,7 @@ process.stdin.on('end', () => {
   const results = JSON.parse(input).map((text) => {
     let url;
     try {
-      url = new URL(text);
+      url = new WhatwgUrl(text);
     } catch {
       return null;
     }
