@@ -8,8 +8,8 @@ step() { printf '\n== %s\n' "$*"; }
 
 step "Page: type-check, lint, format"
 npx tsc --noEmit -p tsconfig.json
-npx eslint --max-warnings 0 ui tests
-npx prettier --check ui tests >/dev/null || { npx prettier --check ui tests; exit 1; }
+npx eslint --max-warnings 0 ui tests scripts
+npx prettier --check ui tests scripts >/dev/null || { npx prettier --check ui tests scripts; exit 1; }
 
 step "Page: unit tests"
 npx vitest run --project unit

@@ -6,18 +6,9 @@ import { buildThoughtGraph } from '../../ui/graph/buildThoughtGraph';
 import { createSimulationState, type SpringKind } from '../../ui/graph/simulationState';
 import { createScratch, subStep } from '../../ui/graph/simulationStep';
 import type { Thought } from '../../ui/model/records';
+import { median, random } from './support';
 
 /** Seeded generator so that every run measures the same graphs. */
-function random(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 interface GeneratedGraph {
   x: Float64Array;
@@ -44,11 +35,6 @@ function generateGraph(count: number): GeneratedGraph {
     }
   }
   return { x, y, a, b };
-}
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((p, q) => p - q);
-  return sorted[Math.floor(sorted.length / 2)]!;
 }
 
 function ourSubStep(graph: GeneratedGraph): () => void {

@@ -6,29 +6,9 @@ import { backlinks } from '../../ui/model/links';
 import { createLinkIndex } from '../../ui/model/linksIndex';
 import type { Block, Thought } from '../../ui/model/records';
 import { searchThoughts } from '../../ui/model/search';
+import { median, ms, random, T0, uuidOf, WORDS } from './support';
 
 const THOUGHTS = 10_000;
-const T0 = '2025-01-01T00:00:00.000Z';
-const WORDS = (
-  'river stone lamp garden memory north signal paper window quiet orbit harvest meadow copper ' +
-  'lantern thread winter echo canvas harbor summit velvet ember compass ledger prism willow'
-).split(' ');
-
-/** A small deterministic generator (mulberry32), so every run measures the same workspace. */
-function random(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-function uuid(n: number): string {
-  return `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
-}
 
 function generateWorkspace(seed: number): Thought[] {
   const next = random(seed);
@@ -52,13 +32,13 @@ function generateWorkspace(seed: number): Thought[] {
         else if (roll < 0.04) parts.push(`\`[[${title(Math.floor(next() * THOUGHTS))}]]\``);
         else parts.push(pick(WORDS));
       }
-      blocks.push({ id: uuid(blockNumber++), content: parts.join(' '), createdAt: T0, updatedAt: T0 });
+      blocks.push({ id: uuidOf(blockNumber++), content: parts.join(' '), createdAt: T0, updatedAt: T0 });
     }
     const links: string[] = [];
     const linkCount = Math.floor(next() * 3);
-    for (let l = 0; l < linkCount; l += 1) links.push(uuid(Math.floor(next() * THOUGHTS)));
+    for (let l = 0; l < linkCount; l += 1) links.push(uuidOf(Math.floor(next() * THOUGHTS)));
     thoughts.push({
-      id: uuid(n),
+      id: uuidOf(n),
       title: title(n),
       createdAt: T0,
       updatedAt: T0,
@@ -76,13 +56,6 @@ function time(task: () => void): number {
   task();
   return performance.now() - start;
 }
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)]!;
-}
-
-const ms = (value: number) => `${value.toFixed(2)} ms`;
 
 export async function run(): Promise<void> {
   const thoughts = generateWorkspace(20250301);

@@ -8,28 +8,10 @@ import { WorkspacePersistence } from '../../ui/model/persistence';
 import type { Block, Thought, WorkspaceSettings } from '../../ui/model/records';
 import type { FileBackend, FileChange, FileMap } from '../../ui/model/storage';
 import { serializeThought } from '../../ui/model/thoughtFile';
+import { median, ms, random, T0, uuidOf, WORDS } from './support';
 
 const THOUGHTS = 10_000;
 const SAVES = 25;
-const T0 = '2025-01-01T00:00:00.000Z';
-const WORDS = (
-  'river stone lamp garden memory north signal paper window quiet orbit harvest meadow copper ' +
-  'lantern thread winter echo canvas harbor summit velvet ember compass ledger prism willow'
-).split(' ');
-
-/** A small deterministic generator (mulberry32), so every run measures the same workspace. */
-function random(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const uuid = (n: number) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
 
 function generateListing(seed: number): FileMap {
   const next = random(seed);
@@ -40,16 +22,16 @@ function generateListing(seed: number): FileMap {
     const blocks: Block[] = [];
     for (let b = 0, count = 1 + Math.floor(next() * 4); b < count; b += 1) {
       const words = Array.from({ length: 20 + Math.floor(next() * 40) }, () => pick(WORDS));
-      blocks.push({ id: uuid(blockNumber++), content: words.join(' '), createdAt: T0, updatedAt: T0 });
+      blocks.push({ id: uuidOf(blockNumber++), content: words.join(' '), createdAt: T0, updatedAt: T0 });
     }
     const thought: Thought = {
-      id: uuid(n),
+      id: uuidOf(n),
       title: `Thought ${n} ${pick(WORDS)}`,
       createdAt: T0,
       updatedAt: T0,
       parentId: null,
       tags: next() < 0.3 ? [pick(WORDS)] : [],
-      links: next() < 0.5 ? [uuid(Math.floor(next() * THOUGHTS))] : [],
+      links: next() < 0.5 ? [uuidOf(Math.floor(next() * THOUGHTS))] : [],
       blocks,
     };
     files.push([`thoughts/${thought.id}.md`, serializeThought(thought)]);
@@ -78,9 +60,6 @@ async function time(task: () => Promise<unknown>): Promise<number> {
   await task();
   return performance.now() - start;
 }
-
-const ms = (value: number) => `${value.toFixed(2)} ms`;
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 function edit(thought: Thought, run: number): Thought {
   const [first, ...rest] = thought.blocks;

@@ -13,26 +13,11 @@ import {
 import { validateThought } from '../../ui/model/records';
 import type { Block, Thought } from '../../ui/model/records';
 import { parseThought, serializeThought } from '../../ui/model/thoughtFile';
+import { random, WORDS as BASE_WORDS } from './support';
 
 const THOUGHTS = 10_000;
 const ROUNDS = 5;
-const WORDS = (
-  'river stone lamp garden memory north signal paper window quiet orbit harvest meadow copper ' +
-  'lantern thread winter echo canvas harbor summit velvet ember compass ledger prism willow ' +
-  'река камень лампа сад память'
-).split(' ');
-
-/** A small deterministic generator (mulberry32), so every run measures the same workspace. */
-function random(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+const WORDS = [...BASE_WORDS, ...'река камень лампа сад память'.split(' ')];
 
 function uuid(next: () => number): string {
   const hex = (n: number) => Array.from({ length: n }, () => Math.floor(next() * 16).toString(16)).join('');
