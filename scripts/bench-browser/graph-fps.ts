@@ -13,10 +13,10 @@
 // on a small machine), and with software compositing, which leaves WebGL on SwiftShader but
 // composites the way a GPU would cost little. Neither is a GPU; the main-thread figures are what
 // the page itself asks of a frame anywhere.
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
-import { chromium, type Browser, type BrowserContext } from 'playwright-core';
+import { join, resolve } from 'node:path';
+import type { Browser, BrowserContext } from 'playwright-core';
 import { build } from 'vite';
 import {
   linkedThoughts,
@@ -25,7 +25,7 @@ import {
   seedWorkspace,
   workspaceFiles,
 } from '../../tests/browser/graphWorkspace';
-import { appOrigin } from '../../tests/browser/harness';
+import { appOrigin, launchBrowser, newAppContext } from '../../tests/browser/harness';
 
 const repo = resolve(import.meta.dirname, '../..');
 const args = process.argv.slice(2);
@@ -35,15 +35,6 @@ const [viewWidth, viewHeight] = (args.find((a) => a.startsWith('--viewport='))?.
   .map(Number) as [number, number];
 const counts = args.filter((a) => /^\d+$/.test(a)).map(Number);
 if (counts.length === 0) counts.push(2000, 5000);
-
-const contentTypes: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.woff2': 'font/woff2',
-  '.svg': 'image/svg+xml',
-  '.webmanifest': 'application/manifest+json',
-};
 
 async function buildPage(): Promise<string> {
   const outDir = mkdtempSync(join(tmpdir(), 'kavilo-graph-fps-'));
@@ -55,21 +46,12 @@ async function buildPage(): Promise<string> {
   return outDir;
 }
 
-async function appContext(browser: Browser, dist: string): Promise<BrowserContext> {
-  const context = await browser.newContext({
+function appContext(browser: Browser, dist: string): Promise<BrowserContext> {
+  return newAppContext(browser, {
+    dist,
+    bypassCsp: true,
     viewport: { width: viewWidth, height: viewHeight },
-    colorScheme: 'light',
   });
-  await context.route(`${appOrigin}/**`, async (route) => {
-    const path = new URL(route.request().url()).pathname;
-    const file = resolve(dist, `.${path === '/' ? '/index.html' : decodeURIComponent(path)}`);
-    if (!file.startsWith(dist) || !existsSync(file)) return route.fulfill({ status: 404, body: 'Not found' });
-    return route.fulfill({
-      body: readFileSync(file),
-      headers: { 'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream' },
-    });
-  });
-  return context;
 }
 
 function percentile(sorted: number[], p: number): number {
@@ -154,22 +136,7 @@ async function measure(browser: Browser, dist: string, count: number, compositin
 }
 
 function launch(softwareCompositing: boolean): Promise<Browser> {
-  return chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu-sandbox',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-      '--disable-quic',
-      '--use-angle=swiftshader',
-      '--enable-unsafe-swiftshader',
-      ...(softwareCompositing ? ['--disable-gpu-compositing'] : []),
-    ],
-  });
+  return launchBrowser(softwareCompositing ? ['--disable-gpu-compositing'] : []);
 }
 
 const dist = await buildPage();

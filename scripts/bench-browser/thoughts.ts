@@ -7,18 +7,18 @@
 // prints two figures: the time from a keystroke in the search box to the rendered result list,
 // per query length, and the time from choosing the long thought to all its blocks on screen.
 // Times run from the input event to the first animation frame that shows the result.
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
-import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
+import { join, resolve } from 'node:path';
+import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { build } from 'vite';
 import { indentedJson } from '../../ui/model/persistence/jsonText';
 import { defaultWorkspaceSettings, type Thought } from '../../ui/model/records';
 import { searchThoughts } from '../../ui/model/search';
 import { serializeThought } from '../../ui/model/thoughtFile';
+import { appOrigin, launchBrowser, newAppContext } from '../../tests/browser/harness';
 
 const repo = resolve(import.meta.dirname, '../..');
-const origin = 'http://localhost:4399';
 const args = process.argv.slice(2);
 const option = (name: string, fallback: number) =>
   Number(args.find((a) => a.startsWith(`--${name}=`))?.slice(name.length + 3) ?? fallback);
@@ -99,32 +99,9 @@ function generate(): { thoughts: Thought[]; long: Thought } {
   return { thoughts, long };
 }
 
-const contentTypes: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.woff2': 'font/woff2',
-  '.svg': 'image/svg+xml',
-  '.webmanifest': 'application/manifest+json',
-};
-
-async function appContext(browser: Browser, dist: string): Promise<BrowserContext> {
-  const context = await browser.newContext({ viewport: { width: 1380, height: 900 }, colorScheme: 'light' });
-  await context.route(`${origin}/**`, async (route) => {
-    const path = new URL(route.request().url()).pathname;
-    const file = resolve(dist, `.${path === '/' ? '/index.html' : decodeURIComponent(path)}`);
-    if (!file.startsWith(dist) || !existsSync(file)) return route.fulfill({ status: 404, body: 'Not found' });
-    return route.fulfill({
-      body: readFileSync(file),
-      headers: { 'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream' },
-    });
-  });
-  return context;
-}
-
 async function seed(context: BrowserContext, files: [string, string][]): Promise<void> {
   const page = await context.newPage();
-  await page.goto(`${origin}/seed`);
+  await page.goto(`${appOrigin}/seed`);
   for (let start = 0; start < files.length; start += 1000) {
     await page.evaluate(
       async (entries) => {
@@ -213,13 +190,9 @@ async function main(): Promise<void> {
     logLevel: 'silent',
     build: { outDir: dist, emptyOutDir: true },
   });
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-background-networking', '--disable-component-update', '--no-first-run'],
-  });
+  const browser = await launchBrowser();
   try {
-    const context = await appContext(browser, dist);
+    const context = await newAppContext(browser, { dist, bypassCsp: true });
     const seedStart = performance.now();
     await seed(context, files);
     console.log(
@@ -228,7 +201,7 @@ async function main(): Promise<void> {
 
     const page = await context.newPage();
     const loadStart = performance.now();
-    await page.goto(`${origin}/index.html`);
+    await page.goto(`${appOrigin}/index.html`);
     await page.getByTestId('thought-title').waitFor({ timeout: 120_000 });
     console.log(`App opened with the workspace in ${format(performance.now() - loadStart)}`);
 

@@ -26,10 +26,8 @@ const contentTypes: Record<string, string> = {
   '.woff2': 'font/woff2',
 };
 
-export async function launchBrowser(): Promise<Browser> {
-  if (!existsSync(resolve(distDir, 'index.html'))) {
-    throw new Error('The page is not built: run `npx vite build` first.');
-  }
+/** Chromium with the flags this machine needs; `extraArgs` for experiments (e.g. compositing). */
+export async function launchBrowser(extraArgs: string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
@@ -43,12 +41,17 @@ export async function launchBrowser(): Promise<Browser> {
       '--disable-quic',
       '--use-angle=swiftshader',
       '--enable-unsafe-swiftshader',
+      ...extraArgs,
     ],
   });
 }
 
 export interface PageOptions {
+  /** A page built elsewhere (benchmarks build their own); the repository's dist/ by default. */
+  dist?: string;
   viewport?: { width: number; height: number };
+  /** Benchmarks poll the page with evaluated strings, which the policy would refuse. */
+  bypassCsp?: boolean;
   colorScheme?: 'light' | 'dark';
   locale?: string;
 }
@@ -58,17 +61,22 @@ export interface PageOptions {
  * reopen the app with the same storage, as a reload would.
  */
 export async function newAppContext(browser: Browser, options: PageOptions = {}): Promise<BrowserContext> {
+  const dist = options.dist ?? distDir;
+  if (!existsSync(resolve(dist, 'index.html'))) {
+    throw new Error(`The page is not built in ${dist}: run \`npx vite build\` first.`);
+  }
   const context = await browser.newContext({
     viewport: options.viewport ?? { width: 1380, height: 900 },
     colorScheme: options.colorScheme ?? 'light',
     locale: options.locale ?? 'en-US',
     acceptDownloads: true,
+    bypassCSP: options.bypassCsp ?? false,
   });
   await context.route(`${appOrigin}/**`, async (route) => {
     const url = new URL(route.request().url());
     const path = url.pathname === '/' ? '/index.html' : url.pathname;
-    const file = resolve(distDir, `.${decodeURIComponent(path)}`);
-    if (!file.startsWith(distDir) || !existsSync(file)) {
+    const file = resolve(dist, `.${decodeURIComponent(path)}`);
+    if (!file.startsWith(dist) || !existsSync(file)) {
       await route.fulfill({ status: 404, body: 'Not found' });
       return;
     }
