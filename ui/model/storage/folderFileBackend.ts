@@ -66,10 +66,16 @@ export class FolderFileBackend implements FileBackend {
     const files: FileMap = {};
     for (const [folderName, admits] of listedFolders) {
       const folder = await root.getDirectoryHandle(folderName, { create: true });
+      const entries: StorageFileHandle[] = [];
       for await (const entry of folder.values()) {
-        if (entry.kind !== 'file' || !admits(entry.name)) continue;
-        files[`${folderName}/${entry.name}`] = await (await entry.getFile()).text();
+        if (entry.kind === 'file' && admits(entry.name)) entries.push(entry);
       }
+      // One file at a time costs a round trip each: read many at once, but keep the folder's
+      // order, which decides which of two files with one id wins.
+      const texts = await readAll(entries);
+      entries.forEach((entry, i) => {
+        files[`${folderName}/${entry.name}`] = texts[i] as string;
+      });
     }
     return files;
   }
@@ -130,4 +136,19 @@ export class FolderFileBackend implements FileBackend {
   async location(): Promise<string> {
     return this.external && this.root ? `Local folder - ${this.root.name}` : BROWSER_STORAGE_LOCATION;
   }
+}
+
+const READS_AT_ONCE = 64;
+
+async function readAll(entries: StorageFileHandle[]): Promise<string[]> {
+  const texts = new Array<string>(entries.length);
+  let next = 0;
+  const reader = async () => {
+    while (next < entries.length) {
+      const index = next++;
+      texts[index] = await (await (entries[index] as StorageFileHandle).getFile()).text();
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(READS_AT_ONCE, entries.length) }, reader));
+  return texts;
 }
