@@ -9,7 +9,7 @@ packages=(
     nlohmann-json3-dev libcurl4-openssl-dev libidn2-dev
     libgtest-dev googletest clang-format
     nodejs npm
-    xvfb xauth webkit2gtk-driver xdotool imagemagick
+    xvfb xauth webkit2gtk-driver
     chromium e2fsprogs
 )
 
@@ -30,6 +30,12 @@ if ((${#missing[@]})); then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Vite and Vitest need Node.js 20.19 or newer; Debian 12's own package is older.
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+    echo "Node.js 20.19 or newer is required (found $(node --version))." >&2
+    exit 1
 fi
 
 # npm ci only when the lock file changed since the last install.
