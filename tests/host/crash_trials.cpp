@@ -1,6 +1,7 @@
 // Commits through the invoke mode and kills the process with SIGKILL at random moments, then
 // checks that every workspace file holds exactly its old or its new text and every backup copy is
-// whole. Prints the number of trials and of failures; exits non-zero on any failure.
+// whole. Prints the number of trials, of those killed before they finished, and of failures; exits
+// non-zero on any failure.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +23,6 @@ namespace {
 
 using namespace kavilo::test;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 6;
 
@@ -116,39 +116,37 @@ int main(int argc, char** argv) {
     const fs::path root = base / "ws";
     const std::string input = batch();
 
-    // How long an undisturbed commit takes (the quickest of a few), so kills land before, during
-    // and after it.
-    long span = 0;
-    for (int run = 0; run < 3; ++run) {
-        prepare(root);
-        const auto started = Clock::now();
-        int status = 0;
-        ::waitpid(startCommit(root, input), &status, 0);
-        const long took =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
-        span = run == 0 ? took : std::min(span, took);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !check(root).empty()) {
-            std::cerr << "the undisturbed commit failed\n";
-            return 1;
-        }
+    // One undisturbed commit first: the batch must work at all.
+    prepare(root);
+    int status = 0;
+    ::waitpid(startCommit(root, input), &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !check(root).empty()) {
+        std::cerr << "the undisturbed commit failed\n";
+        return 1;
     }
 
+    // Kills land at a random moment below a limit that follows the outcomes: it shrinks when a
+    // commit finished first and grows when it was cut short, so about half of the kills hit a
+    // commit in flight, on a fast machine or a slow one.
     std::mt19937 random(12345);
-    std::uniform_int_distribution<long> delay(0, span + span / 5);
-    int failures = 0, completed = 0, status = 0;
+    double limit = 50'000;  // microseconds
+    int failures = 0, completed = 0;
     for (int trial = 0; trial < trials; ++trial) {
         prepare(root);
         const pid_t pid = startCommit(root, input);
+        std::uniform_int_distribution<long> delay(0, static_cast<long>(limit));
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) ++completed;
+        const bool finished = WIFEXITED(status);
+        completed += finished ? 1 : 0;
+        limit = std::clamp(limit * (finished ? 0.85 : 1.15), 1'000.0, 2'000'000.0);
         if (auto problem = check(root); !problem.empty()) {
             ++failures;
             std::cerr << "trial " << trial << ": " << problem << '\n';
         }
     }
-    std::cout << "crash trials: " << trials << " trials (commit takes ~" << span << " us, " << completed
-              << " finished before the kill), " << failures << " failures\n";
+    std::cout << "crash trials: " << trials << " trials, " << trials - completed
+              << " killed before they finished, " << failures << " failures\n";
     return failures == 0 ? 0 : 1;
 }
