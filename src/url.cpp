@@ -769,23 +769,37 @@ std::string Url::pathname() const {
     return out;
 }
 
+// Appends piece by piece: GCC 12 at -O3 reports a false -Wrestrict for `"?" + text` here.
 std::string Url::href() const {
-    std::string out = scheme + ":";
+    std::string out = scheme;
+    out += ':';
     if (host) {
         out += "//";
         if (!username.empty() || !password.empty()) {
             out += username;
-            if (!password.empty()) out += ":" + password;
+            if (!password.empty()) {
+                out += ':';
+                out += password;
+            }
             out += '@';
         }
         out += *host;
-        if (port) out += ":" + std::to_string(*port);
+        if (port) {
+            out += ':';
+            out += std::to_string(*port);
+        }
     }
     // Keeps "web+demo:/.//not-a-host/" from reading back as a URL with a host.
     if (!host && !opaquePath && path.size() > 1 && path[0].empty()) out += "/.";
     out += pathname();
-    if (query) out += "?" + *query;
-    if (fragment) out += "#" + *fragment;
+    if (query) {
+        out += '?';
+        out += *query;
+    }
+    if (fragment) {
+        out += '#';
+        out += *fragment;
+    }
     return out;
 }
 
