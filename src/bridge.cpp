@@ -99,16 +99,11 @@ Result<std::string> CommandTable::runToText(const Command& command, const Json& 
     }
 }
 
-Result<Json> CommandTable::run(const Command& command, const Json& args, CommandContext& context) {
-    auto text = runToText(command, args, context);
-    if (!text) return text.failure();
-    return Json::parse(text.value());
-}
-
-Result<Json> CommandTable::invoke(const std::string& name, const Json& args, CommandContext& context) const {
+Result<std::string> CommandTable::invoke(const std::string& name, const Json& args,
+                                         CommandContext& context) const {
     auto prepared = prepare(name, args);
     if (!prepared) return prepared.failure();
-    return run(*prepared.value(), args, context);
+    return runToText(*prepared.value(), args, context);
 }
 
 std::string toJsonText(const Json& value) {

@@ -59,14 +59,12 @@ class CommandTable {
     // (or absent) for commands without arguments. Fails with the bridge's own refusal message.
     Result<const Command*> prepare(const std::string& name, const Json& args) const;
 
-    // Runs a prepared command on the calling thread. A handler that throws fails the call with a
-    // message instead of taking the host down.
-    static Result<Json> run(const Command& command, const Json& args, CommandContext& context);
-    // The same, answering with the JSON text for the page or stdout.
+    // Runs a prepared command on the calling thread and answers with JSON text for the page or
+    // stdout. A handler that throws fails the call with a message instead of taking the host down.
     static Result<std::string> runToText(const Command& command, const Json& args, CommandContext& context);
 
-    // prepare + run on the calling thread.
-    Result<Json> invoke(const std::string& name, const Json& args, CommandContext& context) const;
+    // prepare + runToText.
+    Result<std::string> invoke(const std::string& name, const Json& args, CommandContext& context) const;
 
   private:
     std::map<std::string, Command> commands_;

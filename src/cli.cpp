@@ -33,14 +33,15 @@ int runInvoke(int argc, char** argv) {
 
     const CommandTable table = buildCommandTable();
     // Refuse bad calls before the workspace folder is touched.
-    if (auto prepared = table.prepare(command, args); !prepared) return refuse(prepared.error());
+    auto prepared = table.prepare(command, args);
+    if (!prepared) return refuse(prepared.error());
 
     auto root = resolveWorkspaceRoot();
     if (!root) return refuse(root.error());
     WorkspaceStore store(root.value());
     CommandContext context{store};
 
-    auto answer = CommandTable::runToText(*table.find(command), args, context);
+    auto answer = CommandTable::runToText(*prepared.value(), args, context);
     if (!answer) return refuse(answer.error());
     std::cout << answer.value() << '\n';
     return std::cout.good() ? 0 : 1;

@@ -112,22 +112,18 @@ Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes)
         const auto& change = changes[i];
         auto target = resolveWorkspacePath(root_, change.path, fileSystem_);
         Status step = target ? success() : Status(target.failure());
-        if (step) {
-            if (!change.content) {
-                if (fileSystem_.removeFile(target.value())) {
-                    // Best effort: the file is gone either way, and reporting a failure here would
-                    // leave a deleted file that the undo does not restore.
-                    fileSystem_.flushFolder(target.value().parent_path());
-                } else {
-                    step = fail("Could not delete file");
-                }
-            } else {
-                bool replaced = false;
-                step = writeFile(target.value(), *change.content, FileSystem::Permissions::Default, replaced);
-                // A folder flush that fails after the rename leaves the new text in place: undo it too.
-                if (replaced) applied.push_back(i);
-            }
+        bool changed = false;  // the target already holds the change, even if a later step failed
+        if (step && !change.content) {
+            changed = fileSystem_.removeFile(target.value());
+            // The folder flush is best effort: reporting a failure after the file is gone would
+            // leave a deleted file that the undo does not restore.
+            if (changed) fileSystem_.flushFolder(target.value().parent_path());
+            if (!changed) step = fail("Could not delete file");
+        } else if (step) {
+            // A folder flush that fails after the rename leaves the new text in place.
+            step = writeFile(target.value(), *change.content, FileSystem::Permissions::Default, changed);
         }
+        if (changed) applied.push_back(i);
         if (!step) {
             for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
                 const auto& done = changes[*it];
@@ -140,7 +136,6 @@ Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes)
             }
             return fail(step.error() + kUndoSuffix);
         }
-        if (applied.empty() || applied.back() != i) applied.push_back(i);
     }
     return success();
 }

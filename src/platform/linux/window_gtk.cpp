@@ -53,17 +53,16 @@ const char* contentTypeFor(const std::string& path) {
 
 // Serves the embedded page on kavilo://app/…, with the content security policy on every answer.
 void serveAppScheme(WebKitURISchemeRequest* request, gpointer) {
-    const char* host = nullptr;
-    std::string path = webkit_uri_scheme_request_get_path(request);
+    bool appHost = false;
     if (GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr)) {
-        host = g_uri_get_host(uri);
-        const bool appHost = host != nullptr && std::strcmp(host, "app") == 0;
+        const char* host = g_uri_get_host(uri);
+        appHost = host != nullptr && std::strcmp(host, "app") == 0;
         g_uri_unref(uri);
-        if (!appHost) path.clear();
     }
+    std::string path = webkit_uri_scheme_request_get_path(request);
     if (path.empty() || path == "/") path = "/index.html";
     GBytes* bytes =
-        path.find("..") == std::string::npos && !path.empty() && host != nullptr
+        appHost && path.find("..") == std::string::npos
             ? g_resources_lookup_data((kResourcePrefix + path).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
             : nullptr;
     if (bytes == nullptr) {
