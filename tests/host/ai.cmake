@@ -16,7 +16,7 @@ target_link_libraries(ai_tests PRIVATE kavilo_core GTest::gtest GTest::gtest_mai
 target_compile_definitions(ai_tests PRIVATE
     KAVILO_BINARY="$<TARGET_FILE:kavilo>"
     KAVILO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    KAVILO_URL_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata/url"
+    KAVILO_URL_TESTDATA_DIR="${CMAKE_CURRENT_LIST_DIR}/ai/data/url"
 )
 add_dependencies(ai_tests kavilo)
 gtest_discover_tests(ai_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
