@@ -202,6 +202,23 @@ describe('createAccountSection linking and unlinking', () => {
     expect(openUrl).not.toHaveBeenCalled();
   });
 
+  it('keeps the pairing and polling when the browser cannot be opened, so it can be opened again', async () => {
+    const { section, state, polls, openUrl } = setUp({
+      account_status: () => ({ linked: false }),
+      start_account_pairing: () => pairingAnswer(),
+      poll_account_pairing: () => ({ status: 'authorization_pending' }),
+    });
+    openUrl.mockRejectedValueOnce('Cannot open the address: no handler');
+    await opened(section);
+    await section.link();
+    expect(state().message).toEqual({ kind: 'text', key: 'linkFailed' });
+    expect(state().pairing?.userCode).toBe('ABCD-1234');
+    await section.openConfirmation();
+    expect(openUrl).toHaveBeenLastCalledWith(`${PAGE}?link=ABCD-1234`);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(polls()).toBe(1);
+  });
+
   it('unlinks, and keeps the account shown when unlinking fails', async () => {
     let fail = true;
     const { section, state } = setUp({

@@ -216,8 +216,7 @@ export class CoreClient {
     if (result.deleted) {
       for (const [thoughtId, copy] of this.sent) if (copy.id === result.id) this.sent.delete(thoughtId);
     }
-    // Only the write that was sent is settled: a newer one cannot exist while this one is pending.
-    if (this.pending === write) this.pending = null;
+    this.pending = null;
     return result;
   }
 
