@@ -182,6 +182,11 @@ describe('Kavilo Core panel in browser mode', () => {
     expect(await core.byId('core-connected').count()).toBe(0);
     expect(service.server.service.records()).toHaveLength(2);
     await core.screenshot('core-panel-pairing-en');
+    await shell.byId('language-select').selectOption('ru');
+    await expect.poll(() => core.byId('core-connect').innerText()).toBe('Подключить Core');
+    await core.screenshot('core-panel-pairing-ru');
+    await shell.byId('language-select').selectOption('en');
+    await shell.settled();
   });
 
   it('left every thought file as it was, and kept no token or code anywhere', async () => {

@@ -185,5 +185,10 @@ describe('account section in the desktop app', () => {
     const unlink = service.requests.find((request) => request.path.endsWith('/unlink'));
     expect(unlink).toMatchObject({ method: 'POST', body: '{}', authorization: `Bearer ${token}` });
     expect(await shown('account-linked')).toBe(false);
+    await chooseLanguage('ru');
+    await app.waitForText('[data-testid="account-link"]', (text) => text === 'Привязать аккаунт');
+    await showAccountSection();
+    await app.screenshot('account-not-linked-ru');
+    await chooseLanguage('en');
   });
 });

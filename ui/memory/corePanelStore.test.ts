@@ -186,6 +186,16 @@ describe('createCorePanel', () => {
     expect(clients[0]?.connected).toBe(false);
   });
 
+  it('forgets what an action learnt when another workspace opens while it runs', async () => {
+    const { panel, state, switchWorkspace, connect } = setUp();
+    await connect();
+    const sending = panel.send(TRIP.id);
+    switchWorkspace();
+    await panel.opened();
+    await sending;
+    expect(state()).toMatchObject({ connected: false, working: false, items: [], hasPending: false });
+  });
+
   it('lists at once when opened while connected, and ignores an action started while one runs', async () => {
     const { service, panel, state, titles, connect } = setUp();
     await connect();

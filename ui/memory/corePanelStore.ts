@@ -85,8 +85,9 @@ export function createCorePanel(services: CorePanelServices): CorePanel {
       status = { kind: 'failure', message: failureMessage(reason) };
     }
     if (bound?.client !== client) {
-      // Another workspace was opened meanwhile: what this action learnt belongs to the old one.
-      store.setState({ working: false, status });
+      // Another workspace was opened meanwhile: what this action learnt belongs to the old one,
+      // and the fresh client is not connected.
+      store.setState({ working: false, status, connected: false, hasPending: false, ...disconnectedView });
       return false;
     }
     const connected = client.connected;
