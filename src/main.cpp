@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "host_runtime.h"
 #include "platform/window_shell.h"
+#include "service_origin.h"
 
 int main(int argc, char** argv) {
     using namespace kavilo;
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (auto origin = serviceOrigin(readProcessEnvironment))
+        options.accountPage = accountPageAddress(*origin);
     HostRuntime runtime(buildCommandTable());
     const int status = runWindowShell(WindowConfig{}, runtime, options);
     // Every change was committed when it was made, so nothing is left to save. Leave without

@@ -4,6 +4,7 @@
 
 #include "bridge.h"
 #include "commands.h"
+#include "page_scripts.h"
 #include "test_support.h"
 #include "utf8.h"
 #include "workspace_store.h"
@@ -105,6 +106,16 @@ TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {
             EXPECT_EQ(table.find(name)->runsOn, RunsOn::Background) << name;
         }
     }
+}
+
+TEST(BridgeScript, CarriesTheAccountPageAsOneScriptString) {
+    EXPECT_NE(bridgeScript(std::nullopt).find("accountPage: null,"), std::string::npos);
+    EXPECT_NE(bridgeScript("https://kavilo.app/thoughts/account/")
+                  .find(R"(accountPage: "https://kavilo.app/thoughts/account/",)"),
+              std::string::npos);
+    // Whatever the address holds stays inside the string literal.
+    const std::string script = bridgeScript("https://a.example/\"+alert(1)+\"\n");
+    EXPECT_NE(script.find(R"(accountPage: "https://a.example/\"+alert(1)+\"\n",)"), std::string::npos);
 }
 
 }  // namespace

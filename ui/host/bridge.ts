@@ -4,6 +4,8 @@
 export interface HostBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   openUrl(url: string): Promise<void>;
+  /** The account web page of the service the host talks to; null when it has no usable one. */
+  accountPage?: string | null;
 }
 
 declare global {
@@ -18,6 +20,12 @@ function bridge(): HostBridge | undefined {
 
 export function isDesktopHost(): boolean {
   return bridge() !== undefined;
+}
+
+/** The account web page the host's service serves, or null outside the desktop host. */
+export function hostAccountPage(): string | null {
+  const page = bridge()?.accountPage;
+  return typeof page === 'string' ? page : null;
 }
 
 const notDesktop = 'The desktop host is not available.';

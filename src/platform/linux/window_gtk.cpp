@@ -218,9 +218,10 @@ gboolean onOpenUrlMessage(WebKitUserContentManager*, JSCValue* value, WebKitScri
     return TRUE;
 }
 
-WebKitUserContentManager* createContentManager(Shell* shell) {
+WebKitUserContentManager* createContentManager(Shell* shell, const ShellOptions& options) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    for (const char* source : {kBridgeScript, kLinkOpenerScript}) {
+    const std::string bridge = bridgeScript(options.accountPage);
+    for (const char* source : {bridge.c_str(), kLinkOpenerScript}) {
         WebKitUserScript* script =
             webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -282,7 +283,7 @@ int runWindowShell(const WindowConfig& config, HostRuntime& runtime, const Shell
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
 
-    WebKitUserContentManager* manager = createContentManager(&shell);
+    WebKitUserContentManager* manager = createContentManager(&shell, options);
     shell.webView = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager", manager,
         "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
