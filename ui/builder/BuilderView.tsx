@@ -100,7 +100,8 @@ export function BuilderView() {
                   type="button"
                   className="secondary-button builder-suggestion"
                   disabled={running || dictating}
-                  onClick={() => send(suggestion)}
+                  // The text as the person reads it on the button, in their language.
+                  onClick={() => send(t(suggestion))}
                 >
                   {t(suggestion)}
                   <span className="mark" aria-hidden="true">

@@ -37,6 +37,7 @@ interface Options {
   supported?: string[];
   refuse?: unknown;
   noRecorder?: boolean;
+  recorderFails?: boolean;
   recognize?: (attachment: Attachment) => Promise<string>;
 }
 
@@ -53,7 +54,12 @@ function setup(options: Options = {}) {
     },
     createRecorder: options.noRecorder
       ? undefined
-      : (_stream, mimeType) => (recorder = new FakeRecorder(mimeType ?? 'audio/webm')),
+      : (_stream, mimeType) => {
+          if (options.recorderFails) {
+            throw new DOMException('The MediaRecorder is unsupported on this platform', 'NotSupportedError');
+          }
+          return (recorder = new FakeRecorder(mimeType ?? 'audio/webm'));
+        },
     isTypeSupported: (type) => (options.supported ?? ['audio/webm;codecs=opus']).includes(type),
     setTimer: (run, ms) => {
       timers.set(nextTimer, run);
@@ -215,6 +221,7 @@ describe('DictationController', () => {
       { pair: MICROPHONE_REFUSED },
     ],
     ['no media recorder', { noRecorder: true }, { pair: MICROPHONE_UNAVAILABLE }],
+    ['a recorder that supports no format', { recorderFails: true }, { pair: MICROPHONE_UNAVAILABLE }],
     [
       'another failure',
       { refuse: new Error('Could not start audio source') },

@@ -69,10 +69,13 @@ function messageOf(failure: unknown): string {
   return typeof failure === 'string' ? failure : String(failure);
 }
 
+function errorName(failure: unknown): unknown {
+  return typeof failure === 'object' && failure !== null ? (failure as { name?: unknown }).name : undefined;
+}
+
 /** A permission refusal, as the platforms name it. */
 function isRefusal(failure: unknown): boolean {
-  const name =
-    typeof failure === 'object' && failure !== null ? (failure as { name?: unknown }).name : undefined;
+  const name = errorName(failure);
   return name === 'NotAllowedError' || name === 'PermissionDeniedError' || name === 'SecurityError';
 }
 
@@ -178,7 +181,14 @@ export class DictationController {
     } catch (failure) {
       if (generation !== this.generation) return;
       this.recording = null;
-      this.fail(isRefusal(failure) ? { pair: MICROPHONE_REFUSED } : { message: messageOf(failure) });
+      this.fail(
+        isRefusal(failure)
+          ? { pair: MICROPHONE_REFUSED }
+          : // A recorder that cannot record audio in any format is no recorder at all.
+            errorName(failure) === 'NotSupportedError'
+            ? { pair: MICROPHONE_UNAVAILABLE }
+            : { message: messageOf(failure) },
+      );
     }
   }
 
