@@ -177,6 +177,14 @@ describe('the AI builder in the desktop app', () => {
       apply: 'Confirm deletion & apply',
       destructive: true,
     });
+    // Leaving the view does not cancel the preview; coming back shows it again.
+    await app.click('[data-testid="tab-thoughts"]');
+    await builder.until<boolean>(
+      `return document.querySelector('[data-testid="view-builder"]') === null;`,
+      Boolean,
+    );
+    await builder.open();
+    expect((await builder.waitForPreview()).rows).toEqual(['Delete Thought: Old plan (2 blocks)']);
     await builder.screenshot('builder-destructive-preview');
 
     await builder.cancel();
