@@ -4,7 +4,8 @@
 import { BookPlus, Check, NotebookPen } from 'lucide-react';
 import { useEffect, useId, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { isDesktopHost } from '../host/bridge';
-import { appStore, workspaceCommands } from '../model/store';
+import { workspaceCommands } from '../model/store';
+import { useLanguage } from '../shell/useTranslator';
 import { journalAppender, subscribeJournalAppender } from './journalSink';
 import type { JournalAppender } from './journalSink';
 import { summarizeText } from './summarizeText';
@@ -29,10 +30,6 @@ const ADD_TO_JOURNAL: TextPair = { en: 'Add to today’s journal', ru: 'Доба
 const ADDED: TextPair = { en: 'Added to today’s journal', ru: 'Добавлено в ежедневник на сегодня' };
 const SUMMARIZE: TextPair = { en: 'Summarize to journal', ru: 'Конспект в ежедневник' };
 const SUMMARIZING: TextPair = { en: 'Summarizing…', ru: 'Составляем конспект…' };
-
-function useLanguage(): 'en' | 'ru' {
-  return useSyncExternalStore(appStore.subscribe, () => appStore.getState().workspace.language);
-}
 
 export function useJournalAppender(): JournalAppender | null {
   return useSyncExternalStore(subscribeJournalAppender, journalAppender);
