@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and prints the benchmark figures: the host's workspace listing, the page's
-# model, links, persistence and graph benchmarks, and the bridge as the desktop page sees it.
+# model, links, persistence, graph and builder benchmarks, the bridge as the desktop page sees it,
+# and a builder round in the desktop app.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,3 +13,6 @@ npm run --silent bench
 echo
 echo "# desktop: read_workspace through the bridge"
 xvfb-run -a npx tsx scripts/bench-desktop/bridge.ts
+echo
+echo "# desktop: one builder round over 10,000 thoughts"
+xvfb-run -a npx tsx scripts/bench-desktop/builder.ts

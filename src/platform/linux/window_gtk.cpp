@@ -282,6 +282,9 @@ int runWindowShell(const WindowConfig& config, HostRuntime& runtime, const Shell
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
+    // Tests record dictation and voice notes on machines without a microphone; a person's run
+    // never sees WebKit's fake devices.
+    webkit_settings_set_enable_mock_capture_devices(settings, options.automation ? TRUE : FALSE);
 
     WebKitUserContentManager* manager = createContentManager(&shell, options);
     shell.webView = WEBKIT_WEB_VIEW(g_object_new(

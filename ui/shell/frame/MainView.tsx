@@ -1,6 +1,7 @@
 // The main view switch. Views whose features have not arrived yet keep an empty frame, so the
 // navigation around them already works.
 
+import { BuilderView } from '../../builder/BuilderView';
 import { GraphView } from '../../graph/GraphView';
 import { viewLabels, type AppView } from '../navigation';
 import { useAppStore } from '../store';
@@ -35,6 +36,6 @@ export function MainView() {
       // Keyed by the view, so switching between journal and calendar starts the view afresh.
       return <EmptyView key={view} view={view} />;
     default:
-      return <EmptyView view="builder" />;
+      return <BuilderView />;
   }
 }

@@ -2,6 +2,7 @@
 // editor or the rendered Markdown followed by its attachments.
 import { Copy, Pencil, Trash2 } from 'lucide-react';
 import { memo, useEffect, useState } from 'react';
+import { SummarizeToJournalButton } from '../../builder/JournalActions';
 import { THOUGHT_NO_LONGER_EXISTS } from '../../model/links';
 import { nowTimestamp, type Block, type Thought } from '../../model/records';
 import { AttachmentStrip } from '../attachments/AttachmentStrip';
@@ -101,6 +102,7 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
           >
             <Pencil size={14} aria-hidden="true" />
           </button>
+          <SummarizeToJournalButton content={block.content} />
           <button
             type="button"
             className="icon-button"
