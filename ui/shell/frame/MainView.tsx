@@ -2,6 +2,7 @@
 // navigation around them already works.
 
 import { GraphView } from '../../graph/GraphView';
+import { JournalView, TasksView } from '../../planner';
 import { viewLabels, type AppView } from '../navigation';
 import { useAppStore } from '../store';
 import { ThoughtView } from '../thoughts/ThoughtView';
@@ -29,11 +30,11 @@ export function MainView() {
     case 'graph':
       return <GraphView />;
     case 'tasks':
-      return <EmptyView view="tasks" />;
+      return <TasksView />;
     case 'journal':
     case 'calendar':
       // Keyed by the view, so switching between journal and calendar starts the view afresh.
-      return <EmptyView key={view} view={view} />;
+      return <JournalView key={view} mode={view} />;
     default:
       return <EmptyView view="builder" />;
   }
