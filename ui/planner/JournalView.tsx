@@ -119,9 +119,10 @@ export function JournalView({ mode }: { mode: JournalMode }) {
     if (!state.loaded) void state.load();
   }, []);
 
+  const loaded = useJournalStore((state) => state.loaded);
   const day = mode === 'journal' ? today : chosen;
   return (
-    <section className={`planner-view planner-${mode}`} data-testid={`view-${mode}`}>
+    <section className={`planner-view planner-${mode}`} data-testid={`view-${mode}`} data-loaded={loaded}>
       {mode === 'calendar' && <JournalCalendar chosen={chosen} today={today} onChoose={setChosen} />}
       <div className="planner-main">
         {/* Keyed by the day: another day is another page, with a fresh text area. */}

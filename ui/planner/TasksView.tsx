@@ -157,8 +157,9 @@ export function TasksView() {
     if (!state.loaded) void state.load();
   }, []);
 
+  const loaded = useTaskStore((state) => state.loaded);
   return (
-    <section className="planner-view planner-tasks" data-testid="view-tasks">
+    <section className="planner-view planner-tasks" data-testid="view-tasks" data-loaded={loaded}>
       <TasksCalendar chosen={chosen} today={today} onChoose={setChosen} />
       <div className="planner-main">
         <DayTasks day={chosen} />
