@@ -166,11 +166,12 @@ export function CalendarPanel({
           if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocusTarget(null);
         }}
       >
-        {days.map(({ key, date }) => {
+        {days.map(({ key, date }, index) => {
           const info = dayInfo(key);
           return (
             <CalendarDay
-              key={key}
+              // By place in the grid: another month reuses the 42 buttons instead of replacing them.
+              key={index}
               dayKey={key}
               locale={locale}
               label={info?.label}
