@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FILES_CHANGED_OUTSIDE } from '../model/storage';
 import { addToJournal } from './journalCommands';
 import { INVALID_JOURNAL_DATE, JournalRepository } from './journalRepository';
@@ -10,7 +10,7 @@ const PATH = `journal/${DAY}.md`;
 
 async function openJournal(files: Record<string, string> = {}) {
   const backend = new HeldBackend(files);
-  const store = createJournalStore(new JournalRepository(() => backend));
+  const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: 0 });
   await store.getState().load();
   return { backend, store, draft: (text: string, day = DAY) => store.getState().draft(day, text) };
 }
@@ -137,7 +137,7 @@ describe('JournalStore save', () => {
   it('keeps drafts and writes nothing before the journal is read', async () => {
     const backend = new HeldBackend();
     backend.failList = 'Workspace is busy';
-    const store = createJournalStore(new JournalRepository(() => backend));
+    const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: 0 });
     await store.getState().load();
     expect(store.getState()).toMatchObject({ loaded: false, loading: false, error: 'Workspace is busy' });
     store.getState().draft(DAY, 'kept');
@@ -151,13 +151,100 @@ describe('JournalStore save', () => {
   });
 });
 
+describe('JournalStore write spacing', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  async function typing(spacing: number) {
+    vi.useFakeTimers({ now: 0 });
+    const backend = new HeldBackend({ [PATH]: 'Dear diary' });
+    const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: spacing });
+    await store.getState().load();
+    /** Lets an open write land at this moment. */
+    const land = async () => {
+      backend.only().finish();
+      await vi.advanceTimersByTimeAsync(0);
+    };
+    return { backend, store, land };
+  }
+
+  it('writes the first key at once, and what is typed within the spacing with the next write', async () => {
+    const { backend, store, land } = await typing(300);
+    const starts: number[] = [];
+    const original = backend.commit.bind(backend);
+    backend.commit = (changes) => {
+      starts.push(Date.now());
+      return original(changes);
+    };
+    let text = 'Dear diary';
+    // Ten keys a second for two seconds; each write takes 20 ms.
+    for (let key = 0; key < 20; key += 1) {
+      text += 'x';
+      store.getState().draft(DAY, text);
+      await vi.advanceTimersByTimeAsync(20);
+      if (backend.open.length > 0) await land();
+      await vi.advanceTimersByTimeAsync(80);
+    }
+    await vi.advanceTimersByTimeAsync(300);
+    if (backend.open.length > 0) await land();
+
+    expect(backend.files.snapshot()[PATH]).toBe(text);
+    expect(starts[0]).toBe(0);
+    expect(starts.length).toBeLessThanOrEqual(8);
+    for (let i = 1; i < starts.length; i += 1)
+      expect(starts[i]! - starts[i - 1]!).toBeGreaterThanOrEqual(300);
+    // Each write expected the one before it.
+    expect(backend.writes.map((batch) => batch[0]?.expected)).toEqual([
+      'Dear diary',
+      ...backend.writes.slice(0, -1).map((batch) => batch[0]?.content),
+    ]);
+    expect(store.getState().saving).toBe(false);
+  });
+
+  it('saves at once when the text area is left instead of waiting out the spacing', async () => {
+    const { backend, store, land } = await typing(300);
+    store.getState().draft(DAY, 'One');
+    await land();
+    store.getState().draft(DAY, 'One two');
+    await vi.advanceTimersByTimeAsync(10);
+    expect(backend.open).toHaveLength(0);
+    void store.getState().save();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(backend.only().changes[0]?.content).toBe('One two');
+    await land();
+    expect(backend.files.snapshot()[PATH]).toBe('One two');
+
+    // Left while a write is on its way: what was typed meanwhile follows it without waiting.
+    await vi.advanceTimersByTimeAsync(1000);
+    store.getState().draft(DAY, 'One two three');
+    store.getState().draft(DAY, 'One two three four');
+    void store.getState().save();
+    expect(backend.only().changes[0]?.content).toBe('One two three');
+    await land();
+    expect(backend.only().changes[0]?.content).toBe('One two three four');
+    await land();
+  });
+
+  it('writes nothing for a day typed into and emptied again within the spacing', async () => {
+    const { backend, store, land } = await typing(300);
+    store.getState().draft('2025-06-02', 'other day');
+    await land();
+    store.getState().draft(DAY.replace('03', '04'), 'x');
+    store.getState().draft(DAY.replace('03', '04'), '');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(backend.writes).toHaveLength(1);
+    expect(store.getState().saving).toBe(false);
+  });
+});
+
 describe('addToJournal', () => {
   it.each([
     ['an empty day', {}, 'Idea', 'Idea'],
     ['a day with a file', { [PATH]: 'Morning' }, 'Idea', 'Morning\n\nIdea'],
   ])('adds to %s', async (_, files, text, expected) => {
     const backend = new HeldBackend(files);
-    const store = createJournalStore(new JournalRepository(() => backend));
+    const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: 0 });
     await addToJournal(store, DAY, text);
     expect(journalText(store.getState(), DAY)).toBe(expected);
     await backend.only().finish();
@@ -166,7 +253,7 @@ describe('addToJournal', () => {
 
   it('joins the unsaved draft rather than the file, and waits for a load already running', async () => {
     const backend = new HeldBackend({ [PATH]: 'Morning' });
-    const store = createJournalStore(new JournalRepository(() => backend));
+    const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: 0 });
     void store.getState().load();
     const adding = addToJournal(store, DAY, 'first');
     await adding;
@@ -181,7 +268,7 @@ describe('addToJournal', () => {
   it("fails with the store's own message when the journal cannot be read", async () => {
     const backend = new HeldBackend();
     backend.failList = 'Cannot read workspace folder';
-    const store = createJournalStore(new JournalRepository(() => backend));
+    const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: 0 });
     await expect(addToJournal(store, DAY, 'Idea')).rejects.toThrow('Cannot read workspace folder');
     expect(store.getState().drafts.size).toBe(0);
   });
