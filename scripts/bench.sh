@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and prints the benchmark figures: the host's workspace listing, the page's
-# model, links, persistence and graph benchmarks, and the bridge as the desktop page sees it.
+# model, links, persistence and graph benchmarks, the bridge as the desktop page sees it, and the
+# journal, calendar and tasks in the desktop app on a large workspace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,3 +13,6 @@ npm run --silent bench
 echo
 echo "# desktop: read_workspace through the bridge"
 xvfb-run -a npx tsx scripts/bench-desktop/bridge.ts
+echo
+echo "# desktop: journal, calendar and tasks (3,000 days each, 10,000 thoughts)"
+xvfb-run -a npx tsx scripts/bench-desktop/planner.ts

@@ -20,9 +20,10 @@ export class JournalRepository {
   async load(): Promise<DayMap<string>> {
     const listing = await this.files().list();
     const days: [DateKey, string][] = [];
-    for (const [path, text] of Object.entries(listing)) {
-      const key = journalPath.exec(path)?.[1];
-      if (key !== undefined && isValidDateKey(key)) days.push([key, text]);
+    // A listing holds every file of the workspace, thoughts by the thousand: look only at names.
+    for (const path in listing) {
+      const key = path.startsWith('journal/') ? journalPath.exec(path)?.[1] : undefined;
+      if (key !== undefined && isValidDateKey(key)) days.push([key, listing[path] as string]);
     }
     return DayMap.from(days);
   }

@@ -2,7 +2,7 @@
 // Every field is required and no other field is accepted, so a file written by hand or by another
 // tool either means exactly what it says or is refused whole.
 import { z } from 'zod';
-import { identifierSchema, utf16Length, validateRecord } from '../model/records';
+import { identifierSchema, utf16Length } from '../model/records';
 
 export const TASK_TITLE_MAX = 500;
 export const DUPLICATE_TASK_ID = 'Duplicate task ID';
@@ -53,13 +53,3 @@ export const taskDayFileSchema = z
   });
 
 export type TaskDayFile = z.output<typeof taskDayFileSchema>;
-
-/** Validates a task day file: the new record (titles trimmed), or a RecordValidationError. */
-export function validateTaskDayFile(value: unknown): TaskDayFile {
-  return validateRecord(taskDayFileSchema, value);
-}
-
-/** The file's text: two-space JSON, keys in the records' order, one final line feed. */
-export function taskDayFileText(file: TaskDayFile): string {
-  return `${JSON.stringify(file, null, 2)}\n`;
-}

@@ -4,7 +4,8 @@
 import type { FileBackend } from '../model/storage';
 import { isValidDateKey, type DateKey } from './dates';
 import { DayMap } from './dayMap';
-import { taskDayFileText, validateTaskDayFile, type Task } from './taskRecords';
+import { taskDayFileText, validateTaskDayFile } from './taskDayFile';
+import type { Task } from './taskRecords';
 
 export const INVALID_TASK_DATE = 'Invalid task date';
 export const TASK_DATA_UNREADABLE = 'Task data could not be read. The original files have not been changed.';
@@ -38,10 +39,12 @@ export class TaskRepository {
     const listing = await this.files().list();
     const days: [DateKey, Task[]][] = [];
     const raw: [DateKey, string][] = [];
-    for (const [path, text] of Object.entries(listing)) {
-      const key = taskPath.exec(path)?.[1];
+    // A listing holds every file of the workspace, thoughts by the thousand: look only at names.
+    for (const path in listing) {
+      const key = path.startsWith('tasks/') ? taskPath.exec(path)?.[1] : undefined;
       if (key === undefined) continue;
       if (!isValidDateKey(key)) throw new Error(INVALID_TASK_DATE);
+      const text = listing[path] as string;
       days.push([key, parseDay(text)]);
       raw.push([key, text]);
     }
