@@ -3,7 +3,7 @@ import { FILES_CHANGED_OUTSIDE } from '../model/storage';
 import { addToJournal } from './journalCommands';
 import { INVALID_JOURNAL_DATE, JournalRepository } from './journalRepository';
 import { createJournalStore, journalText } from './journalStore';
-import { flush, HeldBackend } from './testSupport';
+import { HeldBackend } from './testSupport';
 
 const DAY = '2025-06-03';
 const PATH = `journal/${DAY}.md`;
@@ -242,26 +242,48 @@ describe('addToJournal', () => {
   it.each([
     ['an empty day', {}, 'Idea', 'Idea'],
     ['a day with a file', { [PATH]: 'Morning' }, 'Idea', 'Morning\n\nIdea'],
-  ])('adds to %s', async (_, files, text, expected) => {
+  ])('adds to %s and resolves once the page is saved', async (_, files, text, expected) => {
     const backend = new HeldBackend(files);
     const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: 0 });
-    await addToJournal(store, DAY, text);
+    let done = false;
+    const adding = addToJournal(store, DAY, text).then(() => (done = true));
+    await vi.waitFor(() => expect(backend.open).toHaveLength(1));
     expect(journalText(store.getState(), DAY)).toBe(expected);
+    expect(done).toBe(false);
     await backend.only().finish();
+    await adding;
     expect(backend.files.snapshot()[PATH]).toBe(expected);
+  });
+
+  it('fails with the refusal when the page cannot be written, and keeps the text in the draft', async () => {
+    const backend = new HeldBackend({ [PATH]: 'Morning' });
+    const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: 0 });
+    await store.getState().load();
+    backend.files.files.set(PATH, 'Edited elsewhere');
+    const adding = addToJournal(store, DAY, 'Idea').then(
+      () => 'added',
+      (failure: unknown) => String(failure),
+    );
+    await vi.waitFor(() => expect(backend.open).toHaveLength(1));
+    await backend.only().finish();
+    expect(await adding).toBe(`Error: ${FILES_CHANGED_OUTSIDE}`);
+    expect(journalText(store.getState(), DAY)).toBe('Morning\n\nIdea');
+    // With the failure still shown, nothing is written and the caller hears so at once.
+    await expect(addToJournal(store, DAY, 'More')).rejects.toThrow(FILES_CHANGED_OUTSIDE);
+    expect(backend.writes).toHaveLength(1);
   });
 
   it('joins the unsaved draft rather than the file, and waits for a load already running', async () => {
     const backend = new HeldBackend({ [PATH]: 'Morning' });
     const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: 0 });
     void store.getState().load();
-    const adding = addToJournal(store, DAY, 'first');
-    await adding;
+    const first = addToJournal(store, DAY, 'first');
+    await vi.waitFor(() => expect(backend.open).toHaveLength(1));
     store.getState().draft(DAY, 'Morning\n\nfirst, edited');
-    await addToJournal(store, DAY, 'second');
+    const second = addToJournal(store, DAY, 'second');
     expect(journalText(store.getState(), DAY)).toBe('Morning\n\nfirst, edited\n\nsecond');
     while (backend.open.length > 0) await backend.only().finish();
-    await flush();
+    await Promise.all([first, second]);
     expect(backend.files.snapshot()[PATH]).toBe('Morning\n\nfirst, edited\n\nsecond');
   });
 

@@ -20,7 +20,10 @@ export const taskStore = createTaskStore(new TaskRepository(currentFiles));
 export const taskCommands = createTaskCommands(taskStore, promptCenter.prompt);
 export const todayClock = createTodayClock();
 
-/** "Add to today’s journal": today's page gains `text` after a blank line. */
+/**
+ * "Add to today’s journal": today's page gains `text` after a blank line. Resolves once the page
+ * is saved; fails with the journal's own failure text (which the translator knows) otherwise.
+ */
 export function addToTodaysJournal(text: string): Promise<void> {
   return addToJournal(journalStore, dateKey(), text);
 }

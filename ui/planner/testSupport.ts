@@ -65,9 +65,6 @@ export class HeldBackend implements FileBackend {
   }
 }
 
-/** Lets pending promise callbacks and timers of zero delay run. */
-export const flush = settle;
-
 /** A valid identifier numbered `n`. */
 export function id(n: number): string {
   return `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
