@@ -2,7 +2,10 @@
 // shell's buttons run. Every action a button starts reports its failure to the error toast.
 
 import { useStore } from 'zustand';
+import { useShallow } from 'zustand/react/shallow';
 import type { Layout, Thought } from '../model/records';
+import { provideJournalAppender } from '../builder/journalSink';
+import { addToTodaysJournal, journalStore, taskStore } from '../planner';
 import { appPersistence, appStore, providePrompt, workspaceCommands, type AppState } from '../model/store';
 import type { PlannerSaveState } from './saveStatus';
 import { promptCenter } from './promptCenter';
@@ -11,6 +14,8 @@ export { appPersistence, appStore, workspaceCommands, type AppState };
 
 // The store's rename and delete commands ask through the shell's single prompt dialog.
 providePrompt(promptCenter.prompt);
+// The builder's journal actions add to today's page through the planner's journal store.
+provideJournalAppender(addToTodaysJournal);
 
 export function useAppStore<T>(select: (state: AppState) => T): T {
   return useStore(appStore, select);
@@ -55,12 +60,14 @@ export function deleteThoughtReported(thought: Thought): void {
   reportFailure(workspaceCommands.deleteThoughtWithConfirm(thought));
 }
 
-const idle: PlannerSaveState = Object.freeze({ saving: false, error: null });
+const saveState = (state: PlannerSaveState): PlannerSaveState => ({
+  saving: state.saving,
+  error: state.error,
+});
 
-/**
- * The journal and tasks stores' save state for the status line. Those stores arrive with their
- * views; until then they never save and never fail.
- */
+/** The journal and tasks stores' save state, for the status line. */
 export function usePlannerSaveStates(): { journal: PlannerSaveState; tasks: PlannerSaveState } {
-  return { journal: idle, tasks: idle };
+  const journal = useStore(journalStore, useShallow(saveState));
+  const tasks = useStore(taskStore, useShallow(saveState));
+  return { journal, tasks };
 }
