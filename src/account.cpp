@@ -1,5 +1,6 @@
 #include "account.h"
 
+#include "json_text.h"
 #include "service_origin.h"
 #include "shared_ai.h"
 #include "workspace_store.h"
@@ -81,7 +82,7 @@ class AccountClient {
         switch (response.status) {
             case 200: {
                 if (!response.bodyComplete) return fail(kInvalidResponse);
-                Json parsed = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+                Json parsed = parseJson(response.body);
                 if (parsed.is_discarded()) return fail(kInvalidResponse);
                 return parsed;
             }

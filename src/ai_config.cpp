@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_text.h"
 #include "utf8.h"
 
 namespace kavilo {
@@ -86,7 +87,7 @@ std::optional<AiConfig> parseAiConfig(const std::string& text) {
         }
         return true;
     };
-    Json document = Json::parse(text, watchKeys, /*allow_exceptions=*/false);
+    Json document = parseJson(text, watchKeys);
     if (document.is_discarded() || duplicate || !document.is_object()) return std::nullopt;
     AiConfig config;
     bool valid = readString(document, kBaseUrlKey, config.baseUrl) &&

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "json_text.h"
 #include "workspace_paths.h"
 #include "workspace_store.h"
 
@@ -27,7 +28,7 @@ int runInvoke(int argc, char** argv) {
         std::string text = argv[3];
         if (text == "-")
             text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        args = Json::parse(text, nullptr, false);
+        args = parseJson(text);
         if (args.is_discarded()) return refuse("Arguments must be valid JSON");
     }
 

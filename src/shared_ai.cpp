@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "ai_config.h"
+#include "json_text.h"
 #include "service_origin.h"
 #include "utf8.h"
 #include "workspace_store.h"
@@ -34,9 +35,7 @@ std::string serialise(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json parseOrDiscarded(const std::string& text) {
-    return Json::parse(text, nullptr, /*allow_exceptions=*/false);
-}
+Json parseOrDiscarded(const std::string& text) { return parseJson(text); }
 
 Result<Json> handleResponse(const HttpOutcome& outcome) {
     if (!outcome.response) {
