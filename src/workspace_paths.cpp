@@ -20,12 +20,24 @@ bool isDayName(std::string_view name, std::string_view suffix) {
     return true;
 }
 
-bool isValidPiece(std::string_view piece) {
-    return !piece.empty() && piece != "." && piece != ".." && piece.find(':') == std::string_view::npos &&
-           piece.find('\\') == std::string_view::npos;
+// C0 controls (NUL included), DEL, and the C1 controls U+0080 to U+009F written in UTF-8. The
+// operating system cuts a name at a NUL, so "notes.txt<NUL>.md" would name notes.txt; the others
+// have no place in a name the page shows.
+bool hasControlCharacter(std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const auto c = static_cast<unsigned char>(piece[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < piece.size() && static_cast<unsigned char>(piece[i + 1]) < 0xA0) return true;
+    }
+    return false;
 }
 
 }  // namespace
+
+bool isValidPathPiece(std::string_view piece) {
+    return !piece.empty() && piece != "." && piece != ".." && piece.find(':') == std::string_view::npos &&
+           piece.find('\\') == std::string_view::npos && !hasControlCharacter(piece);
+}
 
 bool isAllowedWorkspacePath(std::string_view folder, std::string_view name) {
     if (folder == "thoughts") return name.ends_with(".md");
@@ -46,7 +58,7 @@ Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& 
     }
     const auto folder = path.substr(0, slash);
     const auto name = path.substr(slash + 1);
-    if (!isValidPiece(folder) || !isValidPiece(name)) return fail(kInvalidWorkspacePath);
+    if (!isValidPathPiece(folder) || !isValidPathPiece(name)) return fail(kInvalidWorkspacePath);
     if (!isAllowedWorkspacePath(folder, name)) return fail(kOutsideAllowlist);
 
     const auto folderPath = root / std::filesystem::path(std::string(folder));

@@ -20,6 +20,10 @@ inline constexpr const char* kWorkspaceFolders[] = {"thoughts", "journal", "task
 
 bool isAllowedWorkspacePath(std::string_view folder, std::string_view name);
 
+// A folder or file name the page may use: not empty, not "." or "..", without a colon, a backslash
+// or a control character.
+bool isValidPathPiece(std::string_view piece);
+
 // `<root>/<folder>/<name>` for a workspace path, refusing anything outside the allowlist and any
 // folder or file that is itself a link.
 Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& root, std::string_view path,

@@ -63,7 +63,9 @@ Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
         if (entries.entryFailed) return fail("Cannot read workspace entry");
         for (const auto& entry : entries.names) {
             const std::string name = pathToUtf8(entry);
-            if (!isAllowedWorkspacePath(folder, name)) continue;
+            // A name no path could name (a line break in it, say) is passed over like any other
+            // file the page does not own, rather than making the whole listing fail.
+            if (!isAllowedWorkspacePath(folder, name) || !isValidPathPiece(name)) continue;
             const std::string path = std::string(folder) + "/" + name;
             auto file = resolveWorkspacePath(root_, path, fileSystem_);
             if (!file) return file.failure();

@@ -258,6 +258,27 @@ TEST(CommitFiles, RefusedBatchesChangeNothing) {
     }
 }
 
+TEST(CommitFiles, ANulInANameCannotReachTheFileBeforeIt) {
+    TempDir root;
+    writeBytes(root / "thoughts/notes.txt", "keep me");
+    WorkspaceStore store(root.path());
+    using namespace std::string_literals;
+    auto committed = store.commitFiles({change("thoughts/notes.txt\0.md"s, "overwritten", std::nullopt)});
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.error(), "Invalid workspace path");
+    EXPECT_EQ(snapshot(root.path()), (std::map<std::string, std::string>{{"thoughts/notes.txt", "keep me"}}));
+}
+
+TEST(ReadWorkspace, PassesOverNamesWithControlCharacters) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "A");
+    writeBytes(root / "thoughts/line\nbreak.md", "hidden");
+    WorkspaceStore store(root.path());
+    auto listing = store.readWorkspace();
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    EXPECT_EQ(listing.value(), (FileMap{{"thoughts/a.md", "A"}}));
+}
+
 TEST(CommitFiles, EmptyBatchWritesNothing) {
     TempDir root;
     WorkspaceStore store(root.path());
