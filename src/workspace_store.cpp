@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <random>
+#include <string_view>
+#include <unordered_set>
 
 #include "utf8.h"
 #include "workspace_paths.h"
@@ -83,11 +85,11 @@ Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes)
     // Check pass: prove the disk holds what the page believes, before anything is written.
     std::vector<std::filesystem::path> targets;
     targets.reserve(changes.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(changes.size());
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const auto& change = changes[i];
-        for (std::size_t j = 0; j < i; ++j) {
-            if (changes[j].path == change.path) return fail("Duplicate file in save batch");
-        }
+        if (!seen.insert(change.path).second) return fail("Duplicate file in save batch");
         auto target = resolveWorkspacePath(root_, change.path, fileSystem_);
         if (!target) return target.failure();
         std::string current;

@@ -279,6 +279,20 @@ TEST(ReadWorkspace, PassesOverNamesWithControlCharacters) {
     EXPECT_EQ(listing.value(), (FileMap{{"thoughts/a.md", "A"}}));
 }
 
+TEST(CommitFiles, FindsADuplicateAmongManyEntries) {
+    TempDir root;
+    std::vector<FileChange> batch;
+    for (int i = 0; i < 20'000; ++i) {
+        batch.push_back(change("thoughts/" + std::to_string(i) + ".md", "x", std::nullopt));
+    }
+    batch.push_back(change("thoughts/19999.md", "y", std::nullopt));
+    WorkspaceStore store(root.path());
+    auto committed = store.commitFiles(batch);
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.error(), "Duplicate file in save batch");
+    EXPECT_TRUE(snapshot(root.path()).empty());
+}
+
 TEST(CommitFiles, EmptyBatchWritesNothing) {
     TempDir root;
     WorkspaceStore store(root.path());
