@@ -57,7 +57,7 @@ class AccountClient {
         options.connectTimeout = std::chrono::seconds(15);
         options.requestTimeout = std::chrono::seconds(25);
         options.http1Only = true;
-        options.proxyMode = ProxyMode::System;
+        options.proxyMode = serviceProxyMode(*origin);
         options.systemProxy = network.systemProxy;
         auto client = HttpClient::create(std::move(options));
         if (!client) return fail(kCannotInitialize);

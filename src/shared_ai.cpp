@@ -76,7 +76,7 @@ Result<Json> callService(const std::string& code, const std::string& method, con
     options.connectTimeout = std::chrono::seconds(15);
     options.requestTimeout = std::chrono::seconds(100);
     options.http1Only = true;
-    options.proxyMode = ProxyMode::System;
+    options.proxyMode = serviceProxyMode(*origin);
     options.systemProxy = network.systemProxy;
     auto client = HttpClient::create(std::move(options));
     if (!client) return fail(kCannotInitialize);
