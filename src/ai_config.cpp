@@ -9,6 +9,7 @@
 
 #include "json_text.h"
 #include "utf8.h"
+#include "workspace_store.h"
 
 namespace kavilo {
 namespace {
@@ -104,14 +105,9 @@ std::optional<AiConfig> parseAiConfig(const std::string& text) {
 
 Result<AiConfig> readAiConfig(const std::filesystem::path& workspaceRoot, FileSystem& fileSystem) {
     std::string bytes;
-    switch (fileSystem.readFile(workspaceRoot / ".kavilo" / kConfigFile, bytes)) {
-        case FileSystem::ReadStatus::NotFound:
-            return AiConfig{};
-        case FileSystem::ReadStatus::Failed:
-            return fail(kCannotRead);
-        case FileSystem::ReadStatus::Ok:
-            break;
-    }
+    const auto status = readHostFile(fileSystem, workspaceRoot, kConfigFile, bytes);
+    if (status == FileSystem::EntryStatus::NotFound) return AiConfig{};
+    if (status != FileSystem::EntryStatus::Ok) return fail(kCannotRead);
     if (!isValidUtf8(bytes)) return fail(kCannotRead);
     auto config = parseAiConfig(bytes);
     if (!config) return fail(kInvalidJson);

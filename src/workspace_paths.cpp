@@ -50,8 +50,7 @@ bool isAllowedWorkspacePath(std::string_view folder, std::string_view name) {
     return false;
 }
 
-Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& root, std::string_view path,
-                                                   FileSystem& fileSystem) {
+Result<WorkspacePath> parseWorkspacePath(std::string_view path) {
     const auto slash = path.find('/');
     if (slash == std::string_view::npos || path.find('/', slash + 1) != std::string_view::npos) {
         return fail(kInvalidWorkspacePath);
@@ -60,10 +59,28 @@ Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& 
     const auto name = path.substr(slash + 1);
     if (!isValidPathPiece(folder) || !isValidPathPiece(name)) return fail(kInvalidWorkspacePath);
     if (!isAllowedWorkspacePath(folder, name)) return fail(kOutsideAllowlist);
+    return WorkspacePath{std::string(folder), std::string(name)};
+}
 
-    const auto folderPath = root / std::filesystem::path(std::string(folder));
-    const auto filePath = folderPath / std::filesystem::path(std::string(name));
-    if (fileSystem.isLink(folderPath) || fileSystem.isLink(filePath)) return fail(kSymbolicLink);
+Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& root, std::string_view path,
+                                                   FileSystem& fileSystem) {
+    auto parsed = parseWorkspacePath(path);
+    if (!parsed) return parsed.failure();
+    const auto& [folder, name] = parsed.value();
+    const auto filePath = root / std::filesystem::path(folder) / std::filesystem::path(name);
+
+    // Attributes that cannot be read (most often: nothing there yet) are no link.
+    FileSystem::Folder rootHandle = FileSystem::kNoFolder;
+    if (fileSystem.openRoot(root, /*create=*/false, rootHandle) != FileSystem::EntryStatus::Ok)
+        return filePath;
+    const FolderHandle rootFolder(fileSystem, rootHandle);
+    FileSystem::Folder folderHandle = FileSystem::kNoFolder;
+    const auto opened =
+        fileSystem.openFolder(rootFolder.get(), folder, /*create=*/false, FileSystem::kDefault, folderHandle);
+    if (opened == FileSystem::EntryStatus::Link) return fail(kSymbolicLink);
+    if (opened != FileSystem::EntryStatus::Ok) return filePath;
+    const FolderHandle folderOpen(fileSystem, folderHandle);
+    if (fileSystem.isLink(folderOpen.get(), name)) return fail(kSymbolicLink);
     return filePath;
 }
 

@@ -11,8 +11,14 @@
 namespace kavilo {
 namespace {
 
+using EntryStatus = FileSystem::EntryStatus;
+
 constexpr const char* kUndoSuffix = ". Original files are retained in .kavilo/backups.";
+constexpr const char* kCannotReadExisting = "Cannot read existing file";
+constexpr const char* kHostFolder = ".kavilo";
+constexpr const char* kBackupsFolder = "backups";
 constexpr int kTemporaryNameAttempts = 64;
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
 std::string randomSuffix() {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -30,14 +36,60 @@ std::string backupStamp() {
 }
 
 // Reads a file as strict UTF-8 text.
-FileSystem::ReadStatus readText(FileSystem& fileSystem, const std::filesystem::path& file,
-                                std::string& text) {
-    const auto status = fileSystem.readFile(file, text);
-    if (status == FileSystem::ReadStatus::Ok && !isValidUtf8(text)) return FileSystem::ReadStatus::Failed;
+EntryStatus readText(FileSystem& fileSystem, FileSystem::Folder folder, const std::filesystem::path& name,
+                     std::string& text, FileSystem::Permissions* permissions = nullptr) {
+    const auto status = fileSystem.readFile(folder, name, kNoLimit, text, permissions);
+    if (status == EntryStatus::Ok && !isValidUtf8(text)) return EntryStatus::Failed;
     return status;
 }
 
+// The workspace folders one pass needs, each opened once from the root.
+class OpenFolders {
+  public:
+    OpenFolders(FileSystem& fileSystem, FileSystem::Folder root, bool create)
+        : fileSystem_(fileSystem), root_(root), create_(create) {}
+
+    // Ok with the folder; NotFound when it is missing and not to be created; otherwise why not.
+    EntryStatus open(const std::string& name, FileSystem::Folder& folder) {
+        auto it = opened_.find(name);
+        if (it == opened_.end()) {
+            FileSystem::Folder handle = FileSystem::kNoFolder;
+            EntryStatus status =
+                root_ == FileSystem::kNoFolder
+                    ? EntryStatus::NotFound
+                    : fileSystem_.openFolder(root_, name, create_, FileSystem::kDefault, handle);
+            it = opened_.emplace(name, Entry{status, FolderHandle(fileSystem_, handle)}).first;
+        }
+        folder = it->second.folder.get();
+        return it->second.status;
+    }
+
+  private:
+    struct Entry {
+        EntryStatus status;
+        FolderHandle folder;
+    };
+    FileSystem& fileSystem_;
+    FileSystem::Folder root_;
+    bool create_;
+    std::map<std::string, Entry> opened_;
+};
+
 }  // namespace
+
+FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesystem::path& root,
+                                     const std::filesystem::path& name, std::string& bytes) {
+    FileSystem::Folder rootHandle = FileSystem::kNoFolder;
+    auto status = fileSystem.openRoot(root, /*create=*/false, rootHandle);
+    if (status != EntryStatus::Ok) return status;
+    const FolderHandle rootFolder(fileSystem, rootHandle);
+    FileSystem::Folder hostHandle = FileSystem::kNoFolder;
+    status = fileSystem.openFolder(rootFolder.get(), kHostFolder, /*create=*/false, FileSystem::kDefault,
+                                   hostHandle);
+    if (status != EntryStatus::Ok) return status;
+    const FolderHandle hostFolder(fileSystem, hostHandle);
+    return fileSystem.readFile(hostFolder.get(), name, kNoLimit, bytes);
+}
 
 WorkspaceStore::WorkspaceStore(std::filesystem::path root, FileSystem& fileSystem)
     : root_(std::move(root)), fileSystem_(fileSystem) {}
@@ -55,12 +107,40 @@ Status WorkspaceStore::commitFiles(const std::vector<FileChange>& changes) {
     return withLock<Unit>([&] { return commitFilesLocked(changes); });
 }
 
+Result<FolderHandle> WorkspaceStore::openRoot(bool create, const char* failure) {
+    FileSystem::Folder handle = FileSystem::kNoFolder;
+    if (fileSystem_.openRoot(root_, create, handle) != EntryStatus::Ok) return fail(failure);
+    return FolderHandle(fileSystem_, handle);
+}
+
+Result<FolderHandle> WorkspaceStore::openPath(FileSystem::Folder from, const std::filesystem::path& relative,
+                                              FileSystem::Permissions permissions, const char* failure) {
+    FolderHandle current;
+    FileSystem::Folder parent = from;
+    for (const auto& piece : relative) {
+        FileSystem::Folder handle = FileSystem::kNoFolder;
+        const auto status = fileSystem_.openFolder(parent, piece, /*create=*/true, permissions, handle);
+        if (status == EntryStatus::Link) return fail(kSymbolicLink);
+        if (status != EntryStatus::Ok) return fail(failure);
+        current = FolderHandle(fileSystem_, handle);
+        parent = current.get();
+    }
+    if (!current) return fail(failure);
+    return current;
+}
+
 Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
     FileMap listing;
+    auto root = openRoot(/*create=*/true, "Cannot create workspace folder");
+    if (!root) return root.failure();
     for (const char* folder : kWorkspaceFolders) {
-        const auto folderPath = root_ / folder;
-        if (!fileSystem_.createDirectories(folderPath)) return fail("Cannot create workspace folder");
-        auto entries = fileSystem_.listDirectory(folderPath);
+        FileSystem::Folder handle = FileSystem::kNoFolder;
+        const auto opened =
+            fileSystem_.openFolder(root.value().get(), folder, /*create=*/true, FileSystem::kDefault, handle);
+        if (opened == EntryStatus::Link) return fail(kSymbolicLink);
+        if (opened != EntryStatus::Ok) return fail("Cannot create workspace folder");
+        const FolderHandle open(fileSystem_, handle);
+        auto entries = fileSystem_.listFolder(open.get());
         if (!entries.opened) return fail("Cannot read workspace folder");
         if (entries.entryFailed) return fail("Cannot read workspace entry");
         for (const auto& entry : entries.names) {
@@ -69,10 +149,12 @@ Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
             // file the page does not own, rather than making the whole listing fail.
             if (!isAllowedWorkspacePath(folder, name) || !isValidPathPiece(name)) continue;
             const std::string path = std::string(folder) + "/" + name;
-            auto file = resolveWorkspacePath(root_, path, fileSystem_);
-            if (!file) return file.failure();
+            // Opened by the name as text, so a name that is not UTF-8 fails here rather than being
+            // listed under a name that a later commit would not find.
             std::string text;
-            if (readText(fileSystem_, file.value(), text) != FileSystem::ReadStatus::Ok) {
+            const auto read = readText(fileSystem_, open.get(), std::filesystem::path(name), text);
+            if (read == EntryStatus::Link) return fail(kSymbolicLink);
+            if (read != EntryStatus::Ok) {
                 return fail("Cannot read " + path + ". Check UTF-8 encoding and permissions.");
             }
             listing.insert_or_assign(path, std::move(text));
@@ -83,59 +165,109 @@ Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
 
 Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes) {
     // Check pass: prove the disk holds what the page believes, before anything is written.
-    std::vector<std::filesystem::path> targets;
+    std::vector<WorkspacePath> targets;
     targets.reserve(changes.size());
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(changes.size());
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        const auto& change = changes[i];
-        if (!seen.insert(change.path).second) return fail("Duplicate file in save batch");
-        auto target = resolveWorkspacePath(root_, change.path, fileSystem_);
-        if (!target) return target.failure();
-        std::string current;
-        const auto status = readText(fileSystem_, target.value(), current);
-        if (status == FileSystem::ReadStatus::Failed) return fail("Cannot read existing file");
-        const bool present = status == FileSystem::ReadStatus::Ok;
-        const bool agrees = present ? change.expected && *change.expected == current : !change.expected;
-        if (!agrees) return fail("Files changed outside Kavilo. Reload the workspace before saving.");
-        targets.push_back(std::move(target.value()));
+    {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(changes.size());
+        FolderHandle root;
+        FileSystem::Folder rootHandle = FileSystem::kNoFolder;
+        const auto rootStatus = fileSystem_.openRoot(root_, /*create=*/false, rootHandle);
+        if (rootStatus == EntryStatus::Ok)
+            root = FolderHandle(fileSystem_, rootHandle);
+        else if (rootStatus != EntryStatus::NotFound)
+            return fail(kCannotReadExisting);
+        OpenFolders folders(fileSystem_, root.get(), /*create=*/false);
+        for (const auto& change : changes) {
+            if (!seen.insert(change.path).second) return fail("Duplicate file in save batch");
+            auto target = parseWorkspacePath(change.path);
+            if (!target) return target.failure();
+            FileSystem::Folder folder = FileSystem::kNoFolder;
+            auto status = folders.open(target.value().folder, folder);
+            std::string current;
+            if (status == EntryStatus::Ok)
+                status = readText(fileSystem_, folder, target.value().name, current);
+            if (status == EntryStatus::Link) return fail(kSymbolicLink);
+            if (status != EntryStatus::Ok && status != EntryStatus::NotFound)
+                return fail(kCannotReadExisting);
+            const bool present = status == EntryStatus::Ok;
+            const bool agrees = present ? change.expected && *change.expected == current : !change.expected;
+            if (!agrees) return fail("Files changed outside Kavilo. Reload the workspace before saving.");
+            targets.push_back(std::move(target.value()));
+        }
     }
 
     // Backup pass: copies of every text about to be replaced or deleted.
-    const std::string stamp = backupStamp();
-    for (const auto& change : changes) {
-        if (!change.expected) continue;
-        const auto copy = root_ / ".kavilo" / "backups" / stamp / std::filesystem::path(change.path);
-        auto written = writeFileAtomically(copy, *change.expected);
-        if (!written) return written;
+    bool anyBackup = false;
+    for (const auto& change : changes) anyBackup = anyBackup || change.expected.has_value();
+    if (anyBackup) {
+        auto root = openRoot(/*create=*/true, "Cannot create folder");
+        if (!root) return root.failure();
+        auto host = openPath(root.value().get(), kHostFolder, FileSystem::kDefault, "Cannot create folder");
+        if (!host) return host.failure();
+        auto backup = openPath(host.value().get(), std::filesystem::path(kBackupsFolder) / backupStamp(),
+                               FileSystem::kOwnerOnly, "Cannot create folder");
+        if (!backup) return backup.failure();
+        std::map<std::string, FolderHandle> copies;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            if (!changes[i].expected) continue;
+            const auto& target = targets[i];
+            auto it = copies.find(target.folder);
+            if (it == copies.end()) {
+                auto folder = openPath(backup.value().get(), target.folder, FileSystem::kOwnerOnly,
+                                       "Cannot create folder");
+                if (!folder) return folder.failure();
+                it = copies.emplace(target.folder, std::move(folder.value())).first;
+            }
+            bool replaced = false;
+            auto written =
+                writeIn(it->second.get(), target.name, *changes[i].expected, FileSystem::kDefault, replaced);
+            if (!written) return written;
+        }
     }
 
-    // Apply pass, undone in reverse order if a step fails.
+    // Apply pass, undone in reverse order if a step fails. Each folder is opened again from the
+    // root, and each target checked again, so a link swapped in since the check is refused.
+    auto root = openRoot(/*create=*/true, "Cannot create folder");
+    if (!root) return fail(root.error() + kUndoSuffix);
+    OpenFolders folders(fileSystem_, root.value().get(), /*create=*/true);
     std::vector<std::size_t> applied;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const auto& change = changes[i];
-        auto target = resolveWorkspacePath(root_, change.path, fileSystem_);
-        Status step = target ? success() : Status(target.failure());
+        const auto& target = targets[i];
+        FileSystem::Folder folder = FileSystem::kNoFolder;
+        const auto opened = folders.open(target.folder, folder);
+        Status step = success();
+        if (opened == EntryStatus::Link ||
+            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, target.name))) {
+            step = fail(kSymbolicLink);
+        } else if (opened != EntryStatus::Ok) {
+            step = fail("Cannot create folder");
+        }
         bool changed = false;  // the target already holds the change, even if a later step failed
         if (step && !change.content) {
-            changed = fileSystem_.removeFile(target.value());
+            changed = fileSystem_.removeFile(folder, target.name) == EntryStatus::Ok;
             // The folder flush is best effort: reporting a failure after the file is gone would
             // leave a deleted file that the undo does not restore.
-            if (changed) fileSystem_.flushFolder(target.value().parent_path());
+            if (changed) fileSystem_.flushFolder(folder);
             if (!changed) step = fail("Could not delete file");
         } else if (step) {
             // A folder flush that fails after the rename leaves the new text in place.
-            step = writeFile(target.value(), *change.content, FileSystem::Permissions::Default, changed);
+            step = writeIn(folder, target.name, *change.content, FileSystem::kDefault, changed);
         }
         if (changed) applied.push_back(i);
         if (!step) {
             for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
                 const auto& done = changes[*it];
+                FileSystem::Folder doneFolder = FileSystem::kNoFolder;
+                if (folders.open(targets[*it].folder, doneFolder) != EntryStatus::Ok) continue;
                 if (!done.expected) {
-                    if (fileSystem_.removeFile(targets[*it]))
-                        fileSystem_.flushFolder(targets[*it].parent_path());
+                    if (fileSystem_.removeFile(doneFolder, targets[*it].name) == EntryStatus::Ok)
+                        fileSystem_.flushFolder(doneFolder);
                 } else {
-                    (void)writeFileAtomically(targets[*it], *done.expected);
+                    bool restored = false;
+                    (void)writeIn(doneFolder, targets[*it].name, *done.expected, FileSystem::kDefault,
+                                  restored);
                 }
             }
             return fail(step.error() + kUndoSuffix);
@@ -144,33 +276,52 @@ Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes)
     return success();
 }
 
-Status WorkspaceStore::writeFileAtomically(const std::filesystem::path& file, const std::string& text,
+Status WorkspaceStore::writeFileAtomically(const std::filesystem::path& relative, const std::string& text,
                                            FileSystem::Permissions permissions) {
+    if (relative.is_absolute() || !relative.has_parent_path() || !relative.has_filename()) {
+        return fail("Invalid file path");
+    }
+    auto root = openRoot(/*create=*/true, "Cannot create folder");
+    if (!root) return root.failure();
+    auto folder =
+        openPath(root.value().get(), relative.parent_path(), FileSystem::kDefault, "Cannot create folder");
+    if (!folder) return folder.failure();
     bool replaced = false;
-    return writeFile(file, text, permissions, replaced);
+    return writeIn(folder.value().get(), relative.filename(), text, permissions, replaced);
 }
 
-Status WorkspaceStore::writeFile(const std::filesystem::path& file, const std::string& text,
-                                 FileSystem::Permissions permissions, bool& replaced) {
-    replaced = false;
-    if (!file.has_parent_path() || !file.has_filename()) return fail("Invalid file path");
-    const auto folder = file.parent_path();
-    if (!fileSystem_.createDirectories(folder)) return fail("Cannot create folder");
+FileSystem::EntryStatus WorkspaceStore::removeHostFile(const std::filesystem::path& name) {
+    FileSystem::Folder rootHandle = FileSystem::kNoFolder;
+    auto status = fileSystem_.openRoot(root_, /*create=*/false, rootHandle);
+    if (status != EntryStatus::Ok) return status;
+    const FolderHandle root(fileSystem_, rootHandle);
+    FileSystem::Folder hostHandle = FileSystem::kNoFolder;
+    status =
+        fileSystem_.openFolder(root.get(), kHostFolder, /*create=*/false, FileSystem::kDefault, hostHandle);
+    if (status != EntryStatus::Ok) return status;
+    const FolderHandle host(fileSystem_, hostHandle);
+    status = fileSystem_.removeFile(host.get(), name);
+    if (status == EntryStatus::Ok) fileSystem_.flushFolder(host.get());
+    return status;
+}
 
+Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem::path& name,
+                               const std::string& text, FileSystem::Permissions permissions, bool& replaced) {
+    replaced = false;
     std::filesystem::path temporary;
     FileSystem::Handle handle = FileSystem::kInvalidHandle;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && handle == FileSystem::kInvalidHandle;
          ++attempt) {
-        temporary = folder / (".tmp" + randomSuffix());
+        temporary = ".tmp" + randomSuffix();
         bool nameTaken = false;
-        handle = fileSystem_.createExclusive(temporary, permissions, nameTaken);
+        handle = fileSystem_.createExclusive(folder, temporary, permissions, nameTaken);
         if (handle == FileSystem::kInvalidHandle && !nameTaken) break;
     }
     if (handle == FileSystem::kInvalidHandle) return fail("Cannot create temporary save file");
 
     auto abandon = [&](const char* message) {
         fileSystem_.close(handle);
-        fileSystem_.removeFile(temporary);
+        fileSystem_.removeFile(folder, temporary);
         return fail(message);
     };
 
@@ -180,7 +331,7 @@ Status WorkspaceStore::writeFile(const std::filesystem::path& file, const std::s
         written += static_cast<std::size_t>(n);
     }
     if (!fileSystem_.flush(handle)) return abandon("Could not flush file to disk");
-    if (!fileSystem_.replace(temporary, file))
+    if (!fileSystem_.replace(folder, temporary, name))
         return abandon("Could not replace file. Check write permissions.");
     replaced = true;
     fileSystem_.close(handle);

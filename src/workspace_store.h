@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,6 +25,11 @@ struct FileChange {
 using FileMap = std::map<std::string, std::string>;
 
 inline constexpr const char* kWorkspaceBusy = "Workspace is busy";
+
+// Reads `.kavilo/<name>`, a file only the host uses (the AI configuration, the access code),
+// opening each piece from the root without following links.
+FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesystem::path& root,
+                                     const std::filesystem::path& name, std::string& bytes);
 
 // The host's only reader and writer of workspace files. One lock serialises every operation inside
 // the folder; an operation that ends abnormally while holding it breaks the lock for good.
@@ -50,19 +57,34 @@ class WorkspaceStore {
         }
     }
 
-    // Temporary file in the same folder, all bytes, data flush, replacing rename, folder flush.
-    // Callers that write inside the workspace hold the lock.
-    Status writeFileAtomically(const std::filesystem::path& file, const std::string& text,
-                               FileSystem::Permissions permissions = FileSystem::Permissions::Default);
+    // Writes `relative` (a file path under the root, such as ".kavilo/ai-access.json") through a
+    // temporary file in its folder: all bytes, data flush, replacing rename, folder flush. Every
+    // folder on the way is opened without following links and created when missing. Callers
+    // hold the lock.
+    Status writeFileAtomically(const std::filesystem::path& relative, const std::string& text,
+                               FileSystem::Permissions permissions = FileSystem::kDefault);
+
+    // Removes `.kavilo/<name>`, a file only the host uses: Ok, NotFound, or why not. Callers hold
+    // the lock.
+    FileSystem::EntryStatus removeHostFile(const std::filesystem::path& name);
 
     bool isBroken();
 
   private:
     Result<FileMap> readWorkspaceLocked();
     Status commitFilesLocked(const std::vector<FileChange>& changes);
-    // writeFileAtomically, telling whether the target was already replaced when it failed.
-    Status writeFile(const std::filesystem::path& file, const std::string& text,
-                     FileSystem::Permissions permissions, bool& replaced);
+
+    // The root, opened by its full path (links on the way to it are followed).
+    Result<FolderHandle> openRoot(bool create, const char* failure);
+    // The folders of `relative` from `from`, one at a time, never following a link; missing ones
+    // are created with `permissions`. A link fails with the link message, anything else with
+    // `failure`.
+    Result<FolderHandle> openPath(FileSystem::Folder from, const std::filesystem::path& relative,
+                                  FileSystem::Permissions permissions, const char* failure);
+    // The atomic write of `name` inside an open folder, telling whether the target was already
+    // replaced when it failed.
+    Status writeIn(FileSystem::Folder folder, const std::filesystem::path& name, const std::string& text,
+                   FileSystem::Permissions permissions, bool& replaced);
 
     std::filesystem::path root_;
     FileSystem& fileSystem_;

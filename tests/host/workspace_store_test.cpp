@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "forwarding_file_system.h"
 #include "test_support.h"
 #include "workspace_store.h"
 
@@ -20,23 +21,18 @@ constexpr const char* kUndo = ". Original files are retained in .kavilo/backups.
 
 // Wraps the real file system: records every step and fails the steps a test chooses, so the
 // store meets a genuine failure at exactly that point.
-class ScriptedFileSystem final : public FileSystem {
+class ScriptedFileSystem final : public test::ForwardingFileSystem {
   public:
     std::vector<std::string> calls;
     // (operation, path) -> fail? Paths are the temporary file for write/flush/close.
     std::function<bool(const std::string&, const fs::path&)> failWhen = [](auto&, auto&) { return false; };
     int takenNames = 0;
 
-    bool createDirectories(const fs::path& folder) override { return real_.createDirectories(folder); }
-    Listing listDirectory(const fs::path& folder) override { return real_.listDirectory(folder); }
-    ReadStatus readFile(const fs::path& file, std::string& bytes) override {
-        return real_.readFile(file, bytes);
-    }
-    bool isLink(const fs::path& entry) override { return real_.isLink(entry); }
-
-    Handle createExclusive(const fs::path& file, Permissions permissions, bool& nameTaken) override {
+    Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions,
+                           bool& nameTaken) override {
+        const fs::path file = pathOf(folder) / name;
         calls.push_back("create " + file.parent_path().filename().string() + "/" +
-                        (file.filename().string().starts_with(".tmp") ? ".tmp" : file.filename().string()));
+                        (name.string().starts_with(".tmp") ? ".tmp" : name.string()));
         if (takenNames > 0) {
             --takenNames;
             nameTaken = true;
@@ -46,7 +42,7 @@ class ScriptedFileSystem final : public FileSystem {
             nameTaken = false;
             return kInvalidHandle;
         }
-        const Handle handle = real_.createExclusive(file, permissions, nameTaken);
+        const Handle handle = ForwardingFileSystem::createExclusive(folder, name, permissions, nameTaken);
         if (handle != kInvalidHandle) open_[handle] = file;
         return handle;
     }
@@ -54,36 +50,36 @@ class ScriptedFileSystem final : public FileSystem {
         calls.push_back("write");
         if (failWhen("write", open_[handle])) return -1;
         // Short writes exercise the store's loop.
-        return real_.write(handle, data, std::min<std::size_t>(size, 7));
+        return ForwardingFileSystem::write(handle, data, std::min<std::size_t>(size, 7));
     }
     bool flush(Handle handle) override {
         calls.push_back("flush");
         if (failWhen("flush", open_[handle])) return false;
-        return real_.flush(handle);
+        return ForwardingFileSystem::flush(handle);
     }
     void close(Handle handle) override {
         calls.push_back("close");
         open_.erase(handle);
-        real_.close(handle);
+        ForwardingFileSystem::close(handle);
     }
-    bool replace(const fs::path& from, const fs::path& to) override {
+    bool replace(Folder folder, const fs::path& from, const fs::path& to) override {
         calls.push_back("replace " + to.filename().string());
-        if (failWhen("replace", to)) return false;
-        return real_.replace(from, to);
+        if (failWhen("replace", pathOf(folder) / to)) return false;
+        return ForwardingFileSystem::replace(folder, from, to);
     }
-    bool flushFolder(const fs::path& folder) override {
-        calls.push_back("flush-folder " + folder.filename().string());
-        if (failWhen("flush-folder", folder)) return false;
-        return real_.flushFolder(folder);
+    bool flushFolder(Folder folder) override {
+        const fs::path path = pathOf(folder);
+        calls.push_back("flush-folder " + path.filename().string());
+        if (failWhen("flush-folder", path)) return false;
+        return ForwardingFileSystem::flushFolder(folder);
     }
-    bool removeFile(const fs::path& file) override {
+    EntryStatus removeFile(Folder folder, const fs::path& name) override {
         calls.push_back("remove");
-        if (failWhen("remove", file)) return false;
-        return real_.removeFile(file);
+        if (failWhen("remove", pathOf(folder) / name)) return EntryStatus::Failed;
+        return ForwardingFileSystem::removeFile(folder, name);
     }
 
   private:
-    FileSystem& real_ = systemFileSystem();
     std::map<Handle, fs::path> open_;
 };
 
@@ -442,7 +438,7 @@ TEST(WriteFileAtomically, TakesTheDurableStepsInOrder) {
     writeBytes(root / "thoughts/a.md", "old");
     ScriptedFileSystem fileSystem;
     WorkspaceStore store(root.path(), fileSystem);
-    ASSERT_TRUE(store.writeFileAtomically(root / "thoughts/a.md", "fifteen bytes!!").ok());
+    ASSERT_TRUE(store.writeFileAtomically("thoughts/a.md", "fifteen bytes!!").ok());
     const std::vector<std::string> expected{
         "create thoughts/.tmp", "write", "write", "write", "flush", "replace a.md", "close",
         "flush-folder thoughts"};
@@ -456,7 +452,7 @@ TEST(WriteFileAtomically, AFailedFlushFailsTheWriteOnceAndLeavesTheTarget) {
     ScriptedFileSystem fileSystem;
     fileSystem.failWhen = [](auto& op, auto&) { return op == "flush"; };
     WorkspaceStore store(root.path(), fileSystem);
-    auto written = store.writeFileAtomically(root / "thoughts/a.md", "new");
+    auto written = store.writeFileAtomically("thoughts/a.md", "new");
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), "Could not flush file to disk");
     EXPECT_EQ(std::count(fileSystem.calls.begin(), fileSystem.calls.end(), "flush"), 1);
@@ -468,7 +464,7 @@ TEST(WriteFileAtomically, DrawsANewNameWhenOneIsTaken) {
     ScriptedFileSystem fileSystem;
     fileSystem.takenNames = 3;
     WorkspaceStore store(root.path(), fileSystem);
-    ASSERT_TRUE(store.writeFileAtomically(root / "x/y.md", "text").ok());
+    ASSERT_TRUE(store.writeFileAtomically("x/y.md", "text").ok());
     EXPECT_EQ(std::count(fileSystem.calls.begin(), fileSystem.calls.end(), "create x/.tmp"), 4);
     EXPECT_EQ(readBytes(root / "x/y.md"), "text");
 }
@@ -477,9 +473,9 @@ TEST(WriteFileAtomically, RefusesAPathWithoutFolderAndHonoursOwnerOnly) {
     TempDir root;
     WorkspaceStore store(root.path());
     EXPECT_EQ(store.writeFileAtomically("name-only", "x").error(), "Invalid file path");
-    ASSERT_TRUE(
-        store.writeFileAtomically(root / "secret.json", "s", FileSystem::Permissions::OwnerOnly).ok());
-    EXPECT_EQ(fs::status(root / "secret.json").permissions() & fs::perms::all,
+    EXPECT_EQ(store.writeFileAtomically(root / "x/absolute.md", "x").error(), "Invalid file path");
+    ASSERT_TRUE(store.writeFileAtomically(".kavilo/secret.json", "s", FileSystem::kOwnerOnly).ok());
+    EXPECT_EQ(fs::status(root / ".kavilo/secret.json").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
