@@ -27,7 +27,10 @@ bool hasControlCharacter(std::string_view piece) {
     for (std::size_t i = 0; i < piece.size(); ++i) {
         const auto c = static_cast<unsigned char>(piece[i]);
         if (c < 0x20 || c == 0x7F) return true;
-        if (c == 0xC2 && i + 1 < piece.size() && static_cast<unsigned char>(piece[i + 1]) < 0xA0) return true;
+        if (c == 0xC2 && i + 1 < piece.size()) {
+            const auto next = static_cast<unsigned char>(piece[i + 1]);
+            if (next >= 0x80 && next < 0xA0) return true;
+        }
     }
     return false;
 }
