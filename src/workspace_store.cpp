@@ -18,7 +18,6 @@ constexpr const char* kCannotReadExisting = "Cannot read existing file";
 constexpr const char* kHostFolder = ".kavilo";
 constexpr const char* kBackupsFolder = "backups";
 constexpr int kTemporaryNameAttempts = 64;
-constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
 std::string randomSuffix() {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -35,10 +34,15 @@ std::string backupStamp() {
     return nanos < 0 ? "0" : std::to_string(nanos);
 }
 
+// "It is larger than 128 MiB.", the reason given after the file's name.
+std::string tooLargeReason() {
+    return "It is larger than " + std::to_string(kMaxWorkspaceFileBytes >> 20) + " MiB.";
+}
+
 // Reads a file as strict UTF-8 text.
 EntryStatus readText(FileSystem& fileSystem, FileSystem::Folder folder, const std::filesystem::path& name,
                      std::string& text, FileSystem::Permissions* permissions = nullptr) {
-    const auto status = fileSystem.readFile(folder, name, kNoLimit, text, permissions);
+    const auto status = fileSystem.readFile(folder, name, kMaxWorkspaceFileBytes, text, permissions);
     if (status == EntryStatus::Ok && !isValidUtf8(text)) return EntryStatus::Failed;
     return status;
 }
@@ -88,7 +92,7 @@ FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesyst
                                    hostHandle);
     if (status != EntryStatus::Ok) return status;
     const FolderHandle hostFolder(fileSystem, hostHandle);
-    return fileSystem.readFile(hostFolder.get(), name, kNoLimit, bytes);
+    return fileSystem.readFile(hostFolder.get(), name, kMaxWorkspaceFileBytes, bytes);
 }
 
 WorkspaceStore::WorkspaceStore(std::filesystem::path root, FileSystem& fileSystem)
@@ -154,6 +158,7 @@ Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
             std::string text;
             const auto read = readText(fileSystem_, open.get(), std::filesystem::path(name), text);
             if (read == EntryStatus::Link) return fail(kSymbolicLink);
+            if (read == EntryStatus::TooLarge) return fail("Cannot read " + path + ". " + tooLargeReason());
             if (read != EntryStatus::Ok) {
                 return fail("Cannot read " + path + ". Check UTF-8 encoding and permissions.");
             }
@@ -182,12 +187,17 @@ Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes)
             if (!seen.insert(change.path).second) return fail("Duplicate file in save batch");
             auto target = parseWorkspacePath(change.path);
             if (!target) return target.failure();
+            // What is saved must load again.
+            if (change.content && change.content->size() > kMaxWorkspaceFileBytes)
+                return fail("Cannot save " + change.path + ". " + tooLargeReason());
             FileSystem::Folder folder = FileSystem::kNoFolder;
             auto status = folders.open(target.value().folder, folder);
             std::string current;
             if (status == EntryStatus::Ok)
                 status = readText(fileSystem_, folder, target.value().name, current);
             if (status == EntryStatus::Link) return fail(kSymbolicLink);
+            if (status == EntryStatus::TooLarge)
+                return fail("Cannot read " + change.path + ". " + tooLargeReason());
             if (status != EntryStatus::Ok && status != EntryStatus::NotFound)
                 return fail(kCannotReadExisting);
             const bool present = status == EntryStatus::Ok;

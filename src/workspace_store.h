@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,6 +24,11 @@ struct FileChange {
 using FileMap = std::map<std::string, std::string>;
 
 inline constexpr const char* kWorkspaceBusy = "Workspace is busy";
+
+// The largest file the store reads or writes: more than a thought with eight maximal attachments
+// (8 MiB each, a third more as data addresses) and its text. Anything larger is refused by name
+// before it is read into memory, and never written, so the workspace always loads again.
+inline constexpr std::size_t kMaxWorkspaceFileBytes = std::size_t{128} << 20;
 
 // Reads `.kavilo/<name>`, a file only the host uses (the AI configuration, the access code),
 // opening each piece from the root without following links.

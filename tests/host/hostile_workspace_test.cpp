@@ -122,6 +122,54 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileObjects, testing::ValuesIn(kHostileObject
     return name;
 });
 
+// A 1 TiB sparse file once made the read throw, which broke the lock until the program restarted.
+TEST(HugeFiles, AreRefusedByNameAndLeaveTheWorkspaceUsable) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "A");
+    for (const auto& [name, size] : {std::pair{"huge.md", std::uintmax_t{1} << 40},
+                                     std::pair{"just-over.md", kMaxWorkspaceFileBytes + 1}}) {
+        writeBytes(root / "thoughts" / name, "");
+        fs::resize_file(root / "thoughts" / name, size);
+    }
+    WorkspaceStore store(root.path());
+    const std::string limit = std::to_string(kMaxWorkspaceFileBytes >> 20) + " MiB.";
+
+    auto listing = store.readWorkspace();
+    ASSERT_FALSE(listing.ok());
+    EXPECT_EQ(listing.error(), "Cannot read thoughts/huge.md. It is larger than " + limit);
+    auto replace = store.commitFiles({{"thoughts/just-over.md", "small again", "?"}});
+    ASSERT_FALSE(replace.ok());
+    EXPECT_EQ(replace.error(), "Cannot read thoughts/just-over.md. It is larger than " + limit);
+    auto tooBig =
+        store.commitFiles({{"thoughts/b.md", std::string(kMaxWorkspaceFileBytes + 1, 'x'), std::nullopt}});
+    ASSERT_FALSE(tooBig.ok());
+    EXPECT_EQ(tooBig.error(), "Cannot save thoughts/b.md. It is larger than " + limit);
+    EXPECT_FALSE(fs::exists(root / "thoughts/b.md"));
+
+    // Reported failures, not abnormal ends: the lock still serves.
+    EXPECT_FALSE(store.isBroken());
+    ASSERT_TRUE(store.commitFiles({{"thoughts/a.md", "A2", "A"}}).ok());
+    fs::remove(root / "thoughts/huge.md");
+    fs::remove(root / "thoughts/just-over.md");
+    auto after = store.readWorkspace();
+    ASSERT_TRUE(after.ok()) << after.error();
+    EXPECT_EQ(after.value(), (FileMap{{"thoughts/a.md", "A2"}}));
+}
+
+TEST(FileSystemSeam, ReadsAFileOfExactlyTheLimitAndRefusesOneByteMore) {
+    TempDir root;
+    writeBytes(root / "ten.txt", "0123456789");
+    auto& fileSystem = systemFileSystem();
+    FileSystem::Folder folder = FileSystem::kNoFolder;
+    ASSERT_EQ(fileSystem.openRoot(root.path(), false, folder), FileSystem::EntryStatus::Ok);
+    const FolderHandle open(fileSystem, folder);
+    std::string bytes;
+    EXPECT_EQ(fileSystem.readFile(open.get(), "ten.txt", 10, bytes), FileSystem::EntryStatus::Ok);
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_EQ(fileSystem.readFile(open.get(), "ten.txt", 9, bytes), FileSystem::EntryStatus::TooLarge);
+    EXPECT_EQ(bytes, "");
+}
+
 // The AI commands read their own files in `.kavilo` before any request: a pipe there once hung them.
 TEST(HostileObjects, InPlaceOfTheHostsOwnFilesFailTheAiCommandsAtOnce) {
     struct Case {

@@ -32,6 +32,14 @@ const messagePatterns: readonly MessagePattern[] = [
     pattern: /^Could not read ([\s\S]*)\. Original file preserved\.$/,
     russian: (m) => `Не удалось прочитать ${part(m, 1)}. Исходный файл сохранён.`,
   },
+  {
+    pattern: /^Cannot read ([\s\S]*)\. It is larger than ([0-9]+) MiB\.$/,
+    russian: (m) => `Не удалось прочитать ${part(m, 1)}. Файл больше ${part(m, 2)} МиБ.`,
+  },
+  {
+    pattern: /^Cannot save ([\s\S]*)\. It is larger than ([0-9]+) MiB\.$/,
+    russian: (m) => `Не удалось сохранить ${part(m, 1)}. Файл больше ${part(m, 2)} МиБ.`,
+  },
   { pattern: /^Local folder - ([\s\S]*)$/, russian: (m) => `Локальная папка — ${part(m, 1)}` },
   {
     pattern: /^Invalid arguments for ([A-Za-z0-9_]+)$/,

@@ -102,6 +102,14 @@ describe('message', () => {
       'Could not read thoughts/a.md. Original file preserved.',
       'Не удалось прочитать thoughts/a.md. Исходный файл сохранён.',
     ],
+    [
+      'Cannot read thoughts/huge.md. It is larger than 128 MiB.',
+      'Не удалось прочитать thoughts/huge.md. Файл больше 128 МиБ.',
+    ],
+    [
+      'Cannot save journal/2024-01-01.md. It is larger than 128 MiB.',
+      'Не удалось сохранить journal/2024-01-01.md. Файл больше 128 МиБ.',
+    ],
     ['Local folder - /home/me/KaviloWorkspace', 'Локальная папка — /home/me/KaviloWorkspace'],
     ['Invalid arguments for create_thought', 'Некорректные параметры инструмента create_thought'],
     ['Invalid arguments for create-thought', 'Invalid arguments for create-thought'],
