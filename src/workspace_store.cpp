@@ -169,114 +169,130 @@ Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
 }
 
 Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes) {
-    // Check pass: prove the disk holds what the page believes, before anything is written.
-    std::vector<WorkspacePath> targets;
-    targets.reserve(changes.size());
-    {
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(changes.size());
-        FolderHandle root;
-        FileSystem::Folder rootHandle = FileSystem::kNoFolder;
-        const auto rootStatus = fileSystem_.openRoot(root_, /*create=*/false, rootHandle);
-        if (rootStatus == EntryStatus::Ok)
-            root = FolderHandle(fileSystem_, rootHandle);
-        else if (rootStatus != EntryStatus::NotFound)
-            return fail(kCannotReadExisting);
-        OpenFolders folders(fileSystem_, root.get(), /*create=*/false);
-        for (const auto& change : changes) {
-            if (!seen.insert(change.path).second) return fail("Duplicate file in save batch");
-            auto target = parseWorkspacePath(change.path);
-            if (!target) return target.failure();
-            // What is saved must load again.
-            if (change.content && change.content->size() > kMaxWorkspaceFileBytes)
-                return fail("Cannot save " + change.path + ". " + tooLargeReason());
-            FileSystem::Folder folder = FileSystem::kNoFolder;
-            auto status = folders.open(target.value().folder, folder);
-            std::string current;
-            if (status == EntryStatus::Ok)
-                status = readText(fileSystem_, folder, target.value().name, current);
-            if (status == EntryStatus::Link) return fail(kSymbolicLink);
-            if (status == EntryStatus::TooLarge)
-                return fail("Cannot read " + change.path + ". " + tooLargeReason());
-            if (status != EntryStatus::Ok && status != EntryStatus::NotFound)
-                return fail(kCannotReadExisting);
-            const bool present = status == EntryStatus::Ok;
-            const bool agrees = present ? change.expected && *change.expected == current : !change.expected;
-            if (!agrees) return fail("Files changed outside Kavilo. Reload the workspace before saving.");
-            targets.push_back(std::move(target.value()));
-        }
-    }
+    auto checked = checkPass(changes);
+    if (!checked) return checked.failure();
+    auto backedUp = backupPass(changes, checked.value());
+    if (!backedUp) return backedUp;
+    return applyPass(changes, checked.value());
+}
 
-    // Backup pass: copies of every text about to be replaced or deleted.
+// Proves the disk holds what the page believes, before anything is written. Nothing is changed.
+Result<std::vector<WorkspaceStore::Target>> WorkspaceStore::checkPass(
+    const std::vector<FileChange>& changes) {
+    std::vector<Target> targets;
+    targets.reserve(changes.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(changes.size());
+    FolderHandle root;
+    FileSystem::Folder rootHandle = FileSystem::kNoFolder;
+    const auto rootStatus = fileSystem_.openRoot(root_, /*create=*/false, rootHandle);
+    if (rootStatus == EntryStatus::Ok) {
+        root = FolderHandle(fileSystem_, rootHandle);
+    } else if (rootStatus != EntryStatus::NotFound) {
+        return fail(kCannotReadExisting);
+    }
+    OpenFolders folders(fileSystem_, root.get(), /*create=*/false);
+    for (const auto& change : changes) {
+        if (!seen.insert(change.path).second) return fail("Duplicate file in save batch");
+        auto parsed = parseWorkspacePath(change.path);
+        if (!parsed) return parsed.failure();
+        // What is saved must load again.
+        if (change.content && change.content->size() > kMaxWorkspaceFileBytes)
+            return fail("Cannot save " + change.path + ". " + tooLargeReason());
+        Target target{std::move(parsed.value()), FileSystem::kDefault};
+        FileSystem::Folder folder = FileSystem::kNoFolder;
+        auto status = folders.open(target.path.folder, folder);
+        std::string current;
+        if (status == EntryStatus::Ok)
+            status = readText(fileSystem_, folder, target.path.name, current, &target.permissions);
+        if (status == EntryStatus::Link) return fail(kSymbolicLink);
+        if (status == EntryStatus::TooLarge)
+            return fail("Cannot read " + change.path + ". " + tooLargeReason());
+        if (status != EntryStatus::Ok && status != EntryStatus::NotFound) return fail(kCannotReadExisting);
+        const bool present = status == EntryStatus::Ok;
+        const bool agrees = present ? change.expected && *change.expected == current : !change.expected;
+        if (!agrees) return fail("Files changed outside Kavilo. Reload the workspace before saving.");
+        targets.push_back(std::move(target));
+    }
+    return targets;
+}
+
+// Copies every text about to be replaced or deleted into a new, owner-only backup folder, each
+// copy no more readable than its original. A failure leaves the workspace files untouched.
+Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
+                                  const std::vector<Target>& targets) {
     bool anyBackup = false;
     for (const auto& change : changes) anyBackup = anyBackup || change.expected.has_value();
-    if (anyBackup) {
-        auto root = openRoot(/*create=*/true, "Cannot create folder");
-        if (!root) return root.failure();
-        auto host = openPath(root.value().get(), kHostFolder, FileSystem::kDefault, "Cannot create folder");
-        if (!host) return host.failure();
-        auto backup = openPath(host.value().get(), std::filesystem::path(kBackupsFolder) / backupStamp(),
-                               FileSystem::kOwnerOnly, "Cannot create folder");
-        if (!backup) return backup.failure();
-        std::map<std::string, FolderHandle> copies;
-        for (std::size_t i = 0; i < changes.size(); ++i) {
-            if (!changes[i].expected) continue;
-            const auto& target = targets[i];
-            auto it = copies.find(target.folder);
-            if (it == copies.end()) {
-                auto folder = openPath(backup.value().get(), target.folder, FileSystem::kOwnerOnly,
-                                       "Cannot create folder");
-                if (!folder) return folder.failure();
-                it = copies.emplace(target.folder, std::move(folder.value())).first;
-            }
-            bool replaced = false;
-            auto written =
-                writeIn(it->second.get(), target.name, *changes[i].expected, FileSystem::kDefault, replaced);
-            if (!written) return written;
+    if (!anyBackup) return success();
+    auto root = openRoot(/*create=*/true, "Cannot create folder");
+    if (!root) return root.failure();
+    auto host = openPath(root.value().get(), kHostFolder, FileSystem::kDefault, "Cannot create folder");
+    if (!host) return host.failure();
+    auto backup = openPath(host.value().get(), std::filesystem::path(kBackupsFolder) / backupStamp(),
+                           FileSystem::kOwnerOnly, "Cannot create folder");
+    if (!backup) return backup.failure();
+    std::map<std::string, FolderHandle> copies;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (!changes[i].expected) continue;
+        const auto& [path, permissions] = targets[i];
+        auto it = copies.find(path.folder);
+        if (it == copies.end()) {
+            auto folder =
+                openPath(backup.value().get(), path.folder, FileSystem::kOwnerOnly, "Cannot create folder");
+            if (!folder) return folder.failure();
+            it = copies.emplace(path.folder, std::move(folder.value())).first;
         }
+        bool replaced = false;
+        auto written = writeIn(it->second.get(), path.name, *changes[i].expected, permissions, replaced);
+        if (!written) return written;
     }
+    return success();
+}
 
-    // Apply pass, undone in reverse order if a step fails. Each folder is opened again from the
-    // root, and each target checked again, so a link swapped in since the check is refused.
+// Applies each change in order; if one fails, undoes the applied ones in reverse. Each folder is
+// opened again from the root and each target checked again, so a link swapped in since the check
+// is refused. A replaced file keeps its permissions.
+Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets) {
     auto root = openRoot(/*create=*/true, "Cannot create folder");
     if (!root) return fail(root.error() + kUndoSuffix);
     OpenFolders folders(fileSystem_, root.value().get(), /*create=*/true);
     std::vector<std::size_t> applied;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const auto& change = changes[i];
-        const auto& target = targets[i];
+        const auto& [path, permissions] = targets[i];
         FileSystem::Folder folder = FileSystem::kNoFolder;
-        const auto opened = folders.open(target.folder, folder);
+        const auto opened = folders.open(path.folder, folder);
         Status step = success();
         if (opened == EntryStatus::Link ||
-            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, target.name))) {
+            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, path.name))) {
             step = fail(kSymbolicLink);
         } else if (opened != EntryStatus::Ok) {
             step = fail("Cannot create folder");
         }
         bool changed = false;  // the target already holds the change, even if a later step failed
         if (step && !change.content) {
-            changed = fileSystem_.removeFile(folder, target.name) == EntryStatus::Ok;
+            changed = fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
             // The folder flush is best effort: reporting a failure after the file is gone would
             // leave a deleted file that the undo does not restore.
             if (changed) fileSystem_.flushFolder(folder);
             if (!changed) step = fail("Could not delete file");
         } else if (step) {
             // A folder flush that fails after the rename leaves the new text in place.
-            step = writeIn(folder, target.name, *change.content, FileSystem::kDefault, changed);
+            step = writeIn(folder, path.name, *change.content, permissions, changed);
         }
         if (changed) applied.push_back(i);
         if (!step) {
             for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
                 const auto& done = changes[*it];
+                const auto& doneTarget = targets[*it];
                 FileSystem::Folder doneFolder = FileSystem::kNoFolder;
-                if (folders.open(targets[*it].folder, doneFolder) != EntryStatus::Ok) continue;
+                if (folders.open(doneTarget.path.folder, doneFolder) != EntryStatus::Ok) continue;
                 if (!done.expected) {
-                    if (fileSystem_.removeFile(doneFolder, targets[*it].name) == EntryStatus::Ok)
+                    if (fileSystem_.removeFile(doneFolder, doneTarget.path.name) == EntryStatus::Ok)
                         fileSystem_.flushFolder(doneFolder);
                 } else {
                     bool restored = false;
-                    (void)writeIn(doneFolder, targets[*it].name, *done.expected, FileSystem::kDefault,
+                    (void)writeIn(doneFolder, doneTarget.path.name, *done.expected, doneTarget.permissions,
                                   restored);
                 }
             }

@@ -11,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "result.h"
+#include "workspace_paths.h"
 
 namespace kavilo {
 
@@ -75,8 +76,18 @@ class WorkspaceStore {
     bool isBroken();
 
   private:
+    // A change's file after the check pass: where it is, and the permissions of the file it
+    // replaces (the platform's default for a new file).
+    struct Target {
+        WorkspacePath path;
+        FileSystem::Permissions permissions;
+    };
+
     Result<FileMap> readWorkspaceLocked();
     Status commitFilesLocked(const std::vector<FileChange>& changes);
+    Result<std::vector<Target>> checkPass(const std::vector<FileChange>& changes);
+    Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
+    Status applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
 
     // The root, opened by its full path (links on the way to it are followed).
     Result<FolderHandle> openRoot(bool create, const char* failure);

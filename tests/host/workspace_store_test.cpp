@@ -289,6 +289,47 @@ TEST(CommitFiles, FindsADuplicateAmongManyEntries) {
     EXPECT_TRUE(snapshot(root.path()).empty());
 }
 
+fs::perms permissionsOf(const fs::path& entry) {
+    return fs::symlink_status(entry).permissions() & fs::perms::all;
+}
+
+// A private note stays private and a read-only one read-only after a save, and no backup is more
+// readable than the file it copies.
+TEST(CommitFiles, KeepsEachFilesModeAndBacksUpNoMoreReadably) {
+    TempDir root;
+    writeBytes(root / "thoughts/private.md", "P");
+    writeBytes(root / "thoughts/read-only.md", "R");
+    writeBytes(root / "thoughts/gone.md", "G");
+    fs::permissions(root / "thoughts/private.md", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(root / "thoughts/read-only.md",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(root / "thoughts/gone.md", fs::perms::owner_read | fs::perms::owner_write);
+    WorkspaceStore store(root.path());
+    ASSERT_TRUE(store
+                    .commitFiles({change("thoughts/private.md", "P2", "P"),
+                                  change("thoughts/read-only.md", "R2", "R"),
+                                  change("thoughts/gone.md", std::nullopt, "G"),
+                                  change("thoughts/new.md", "N", std::nullopt)})
+                    .ok());
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    EXPECT_EQ(permissionsOf(root / "thoughts/private.md"), ownerOnly);
+    EXPECT_EQ(permissionsOf(root / "thoughts/read-only.md"), readOnly);
+    EXPECT_EQ(permissionsOf(root / "thoughts/new.md"),
+              (fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write & ~fs::perms::owner_exec &
+               ~fs::perms::group_exec & ~fs::perms::others_exec))
+        << "a new file gets the usual mode";
+
+    auto folders = backupFolders(root.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(permissionsOf(folders[0] / "thoughts/private.md"), ownerOnly);
+    EXPECT_EQ(permissionsOf(folders[0] / "thoughts/read-only.md"), readOnly);
+    EXPECT_EQ(permissionsOf(folders[0] / "thoughts/gone.md"), ownerOnly);
+    for (const fs::path& folder : {root / ".kavilo/backups", folders[0], folders[0] / "thoughts"}) {
+        EXPECT_EQ(permissionsOf(folder), fs::perms::owner_all) << folder;
+    }
+}
+
 TEST(CommitFiles, EmptyBatchWritesNothing) {
     TempDir root;
     WorkspaceStore store(root.path());
