@@ -3,6 +3,7 @@
 #include <chrono>
 #include <random>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 #include "utf8.h"
@@ -17,6 +18,8 @@ constexpr const char* kUndoSuffix = ". Original files are retained in .kavilo/ba
 constexpr const char* kCannotReadExisting = "Cannot read existing file";
 constexpr const char* kHostFolder = ".kavilo";
 constexpr const char* kBackupsFolder = "backups";
+constexpr const char* kLockFile = "workspace.lock";
+constexpr auto kLockPoll = std::chrono::milliseconds(10);
 constexpr int kTemporaryNameAttempts = 64;
 
 std::string randomSuffix() {
@@ -104,11 +107,43 @@ bool WorkspaceStore::isBroken() {
 }
 
 Result<FileMap> WorkspaceStore::readWorkspace() {
-    return withLock<FileMap>([this] { return readWorkspaceLocked(); });
+    return withLock<FileMap>([this] { return readWorkspaceLocked(); }, Access::Read);
 }
 
 Status WorkspaceStore::commitFiles(const std::vector<FileChange>& changes) {
     return withLock<Unit>([&] { return commitFilesLocked(changes); });
+}
+
+Result<WorkspaceStore::ProcessLock> WorkspaceStore::lockBetweenProcesses(Access access) {
+    // Where no lock file can be made (a read-only workspace, a linked .kavilo), no other process
+    // can write through us either: the operation goes on and meets the same obstacle itself,
+    // with its own sentence.
+    FileSystem::Folder rootHandle = FileSystem::kNoFolder;
+    if (fileSystem_.openRoot(root_, /*create=*/true, rootHandle) != EntryStatus::Ok) return ProcessLock();
+    const FolderHandle root(fileSystem_, rootHandle);
+    FileSystem::Folder hostHandle = FileSystem::kNoFolder;
+    if (fileSystem_.openFolder(root.get(), kHostFolder, /*create=*/true, FileSystem::kDefault, hostHandle) !=
+        EntryStatus::Ok) {
+        return ProcessLock();
+    }
+    const FolderHandle host(fileSystem_, hostHandle);
+    const auto handle = fileSystem_.openLockFile(host.get(), kLockFile);
+    if (handle == FileSystem::kInvalidHandle) return ProcessLock();
+    ProcessLock lock(fileSystem_, handle);
+
+    const auto deadline = std::chrono::steady_clock::now() + lockPatience_;
+    while (true) {
+        switch (fileSystem_.tryLock(handle, access == Access::Write)) {
+            case FileSystem::LockOutcome::Locked:
+                return lock;
+            case FileSystem::LockOutcome::Failed:
+                return ProcessLock();
+            case FileSystem::LockOutcome::Busy:
+                break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return fail(kWorkspaceBusy);
+        std::this_thread::sleep_for(kLockPoll);
+    }
 }
 
 Result<FolderHandle> WorkspaceStore::openRoot(bool create, const char* failure) {

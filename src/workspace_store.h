@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -26,6 +28,10 @@ using FileMap = std::map<std::string, std::string>;
 
 inline constexpr const char* kWorkspaceBusy = "Workspace is busy";
 
+// How long an operation waits for another process (a second window, the invoke mode) to finish
+// with the workspace before it fails with "Workspace is busy".
+inline constexpr std::chrono::milliseconds kWorkspaceLockPatience{5000};
+
 // The largest file the store reads or writes: more than a thought with eight maximal attachments
 // (8 MiB each, a third more as data addresses) and its text. Anything larger is refused by name
 // before it is read into memory, and never written, so the workspace always loads again.
@@ -37,7 +43,9 @@ FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesyst
                                      const std::filesystem::path& name, std::string& bytes);
 
 // The host's only reader and writer of workspace files. One lock serialises every operation inside
-// the folder; an operation that ends abnormally while holding it breaks the lock for good.
+// the folder; an operation that ends abnormally while holding it breaks the lock for good. Between
+// processes, an OS lock on `.kavilo/workspace.lock` keeps a second process from passing its check
+// pass while a commit is on its way: writers hold it exclusively, a listing shares it.
 class WorkspaceStore {
   public:
     explicit WorkspaceStore(std::filesystem::path root, FileSystem& fileSystem = systemFileSystem());
@@ -48,13 +56,19 @@ class WorkspaceStore {
     Result<FileMap> readWorkspace();
     Status commitFiles(const std::vector<FileChange>& changes);
 
-    // Runs `work` holding the lock; fails with "Workspace is busy" once the lock is broken. An
-    // exception escaping `work` breaks the lock and becomes a failure.
+    enum class Access { Read, Write };
+
+    // Runs `work` holding the lock, and the lock between processes for the whole run; fails with
+    // "Workspace is busy" once the lock is broken or when another process keeps the workspace
+    // longer than kWorkspaceLockPatience. An exception escaping `work` breaks the lock and becomes
+    // a failure.
     template <class T>
-    Result<T> withLock(const std::function<Result<T>()>& work) {
+    Result<T> withLock(const std::function<Result<T>()>& work, Access access = Access::Write) {
         std::lock_guard guard(mutex_);
         if (broken_) return fail(kWorkspaceBusy);
         try {
+            auto held = lockBetweenProcesses(access);
+            if (!held) return held.failure();
             return work();
         } catch (...) {
             broken_ = true;
@@ -75,7 +89,34 @@ class WorkspaceStore {
 
     bool isBroken();
 
+    // How long to wait for another process; kWorkspaceLockPatience unless a test shortens it.
+    void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
+
   private:
+    // The OS lock on the lock file, released when it goes (or when the process ends, however).
+    class ProcessLock {
+      public:
+        ProcessLock() = default;
+        ProcessLock(FileSystem& fileSystem, FileSystem::Handle handle)
+            : fileSystem_(&fileSystem), handle_(handle) {}
+        ProcessLock(ProcessLock&& other) noexcept
+            : fileSystem_(other.fileSystem_),
+              handle_(std::exchange(other.handle_, FileSystem::kInvalidHandle)) {}
+        ProcessLock& operator=(ProcessLock&&) = delete;
+        ProcessLock(const ProcessLock&) = delete;
+        ProcessLock& operator=(const ProcessLock&) = delete;
+        ~ProcessLock() {
+            if (handle_ != FileSystem::kInvalidHandle) fileSystem_->close(handle_);
+        }
+
+      private:
+        FileSystem* fileSystem_ = nullptr;
+        FileSystem::Handle handle_ = FileSystem::kInvalidHandle;
+    };
+
+    // Takes the lock between processes, waiting up to the patience for another one.
+    Result<ProcessLock> lockBetweenProcesses(Access access);
+
     // A change's file after the check pass: where it is, and the permissions of the file it
     // replaces (the platform's default for a new file).
     struct Target {
@@ -105,6 +146,7 @@ class WorkspaceStore {
     FileSystem& fileSystem_;
     std::mutex mutex_;
     bool broken_ = false;
+    std::chrono::milliseconds lockPatience_ = kWorkspaceLockPatience;
 };
 
 }  // namespace kavilo

@@ -50,10 +50,10 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
     std::map<std::string, std::string> files;
     if (!std::filesystem::exists(folder)) return files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[std::filesystem::relative(entry.path(), folder).string()] =
-                readBytes(entry.path()).value_or("");
-        }
+        const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+        // The store's lock between processes: empty, and there from the first locked operation on.
+        if (relative == ".kavilo/workspace.lock") continue;
+        if (entry.is_regular_file()) files[relative] = readBytes(entry.path()).value_or("");
     }
     return files;
 }
@@ -81,7 +81,10 @@ ProcessResult runBinary(const std::vector<std::string>& args,
     static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     (void)pipeSignalIgnored;
     int in[2], out[2], err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    // Close-on-exec, so a child started meanwhile from another thread does not keep this child's
+    // pipes open (its standard input would then never reach its end).
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);

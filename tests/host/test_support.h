@@ -27,7 +27,7 @@ class TempDir {
 void writeBytes(const std::filesystem::path& file, const std::string& bytes);
 std::optional<std::string> readBytes(const std::filesystem::path& file);
 
-// Every regular file under `folder`, relative path -> bytes.
+// Every regular file under `folder` but the store's lock file, relative path -> bytes.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
 
 struct ProcessResult {
