@@ -51,9 +51,12 @@ const std::set<std::string> kSentences = {
     "Could not flush file to disk",
     "Could not replace file. Check write permissions.",
     "Could not delete file",
+    "File name is too long",
 };
-// What the apply pass adds after the failing step's sentence.
-const std::vector<std::string> kSuffixes = {". Original files are retained in .kavilo/backups."};
+// What the apply pass adds after the failing step's sentence: what its undo left behind.
+const std::vector<std::string> kUndoOutcomes = {" Original files are retained in .kavilo/backups.",
+                                                " No files were changed.",
+                                                " Some new files could not be removed."};
 
 // The real file system, with the n-th step that changes something made to fail once.
 class FaultyFileSystem final : public test::ForwardingFileSystem {
@@ -76,8 +79,9 @@ class FaultyFileSystem final : public test::ForwardingFileSystem {
         return fails("write") ? -1 : ForwardingFileSystem::write(handle, data, size);
     }
     bool flush(Handle handle) override { return !fails("flush") && ForwardingFileSystem::flush(handle); }
-    bool replace(Folder folder, const fs::path& from, const fs::path& to) override {
-        return !fails("replace") && ForwardingFileSystem::replace(folder, from, to);
+    EntryStatus replace(Folder folder, const fs::path& from, const fs::path& to) override {
+        if (fails("replace")) return EntryStatus::Failed;
+        return ForwardingFileSystem::replace(folder, from, to);
     }
     bool flushFolder(Folder folder) override {
         return !fails("flush-folder") && ForwardingFileSystem::flushFolder(folder);
@@ -142,13 +146,17 @@ void arrangeOddObjects(FuzzedDataProvider& in, const fuzz::Sandbox& sandbox) {
     }
 }
 
-bool isKnownFailure(const std::string& message, bool& undone) {
-    undone = false;
+// One of the store's sentences, alone or followed by what the undo left (`outcome`).
+bool isKnownFailure(const std::string& message, std::string& outcome) {
+    outcome.clear();
     if (kSentences.count(message)) return true;
-    for (const auto& suffix : kSuffixes) {
-        if (message.size() > suffix.size() && message.ends_with(suffix) &&
-            kSentences.count(message.substr(0, message.size() - suffix.size()))) {
-            undone = true;
+    for (const auto& suffix : kUndoOutcomes) {
+        if (message.size() <= suffix.size() || !message.ends_with(suffix)) continue;
+        const std::string step = message.substr(0, message.size() - suffix.size());
+        // The step's own full stop, or one added after a sentence without it; never two.
+        if (!step.ends_with('.') || step.ends_with("..")) return false;
+        if (kSentences.count(step) || kSentences.count(step.substr(0, step.size() - 1))) {
+            outcome = suffix;
             return true;
         }
     }
@@ -264,11 +272,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     if (fileSystem.failed != "remove" && temporaryFileLeft(root)) report("a temporary file was left");
     if (!committed) {
-        bool undone = false;
-        if (!isKnownFailure(committed.error(), undone)) report("an unknown failure: " + committed.error());
+        std::string outcome;
+        if (!isKnownFailure(committed.error(), outcome)) report("an unknown failure: " + committed.error());
         // When the one failing step was part of the undo, what it could not put back keeps the
-        // batch's text; nothing else may differ.
-        const bool undoMayHaveFailed = undone && !fileSystem.failed.empty();
+        // batch's text; nothing else may differ. An undo that says nothing changed did it all.
+        const bool undoMayHaveFailed =
+            !outcome.empty() && outcome != " No files were changed." && !fileSystem.failed.empty();
         if (after != before && !(undoMayHaveFailed && onlyBatchStates(batch, before, after)))
             report("a failed commit changed the workspace: " + committed.error());
         return 0;

@@ -14,8 +14,8 @@ namespace {
 
 using EntryStatus = FileSystem::EntryStatus;
 
-constexpr const char* kUndoSuffix = ". Original files are retained in .kavilo/backups.";
 constexpr const char* kCannotReadExisting = "Cannot read existing file";
+constexpr const char* kNameTooLong = "File name is too long";
 constexpr const char* kHostFolder = ".kavilo";
 constexpr const char* kBackupsFolder = "backups";
 constexpr const char* kLockFile = "workspace.lock";
@@ -35,6 +35,14 @@ std::string backupStamp() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
     return nanos < 0 ? "0" : std::to_string(nanos);
+}
+
+// The failing step's sentence, then what the undo left behind. With backups, every replaced or
+// deleted text is in them whatever the undo managed; a batch of new files made none.
+std::string afterUndo(std::string step, bool backedUp, bool undone) {
+    if (!step.ends_with('.')) step += '.';
+    if (backedUp) return step + " Original files are retained in .kavilo/backups.";
+    return step + (undone ? " No files were changed." : " Some new files could not be removed.");
 }
 
 // "It is larger than 128 MiB.", the reason given after the file's name.
@@ -241,6 +249,7 @@ Result<std::vector<WorkspaceStore::Target>> WorkspaceStore::checkPass(
         if (status == EntryStatus::Ok)
             status = readText(fileSystem_, folder, target.path.name, current, &target.permissions);
         if (status == EntryStatus::Link) return fail(kSymbolicLink);
+        if (status == EntryStatus::NameTooLong) return fail(kNameTooLong);
         if (status == EntryStatus::TooLarge)
             return fail("Cannot read " + change.path + ". " + tooLargeReason());
         if (status != EntryStatus::Ok && status != EntryStatus::NotFound) return fail(kCannotReadExisting);
@@ -288,10 +297,35 @@ Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
 // opened again from the root and each target checked again, so a link swapped in since the check
 // is refused. A replaced file keeps its permissions.
 Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets) {
+    bool backedUp = false;
+    for (const auto& change : changes) backedUp = backedUp || change.expected.has_value();
     auto root = openRoot(/*create=*/true, "Cannot create folder");
-    if (!root) return fail(root.error() + kUndoSuffix);
+    if (!root) return fail(afterUndo(root.error(), backedUp, /*undone=*/true));
     OpenFolders folders(fileSystem_, root.value().get(), /*create=*/true);
     std::vector<std::size_t> applied;
+
+    // Puts back what the applied changes replaced and removes what they created; false when a
+    // step of that failed (the backups still hold every replaced text).
+    auto undo = [&] {
+        bool undone = true;
+        for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
+            const auto& done = changes[*it];
+            const auto& [path, permissions] = targets[*it];
+            FileSystem::Folder folder = FileSystem::kNoFolder;
+            if (folders.open(path.folder, folder) != EntryStatus::Ok) {
+                undone = false;
+            } else if (!done.expected) {
+                const bool removed = fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
+                if (removed) fileSystem_.flushFolder(folder);
+                undone = undone && removed;
+            } else {
+                bool restored = false;
+                undone = writeIn(folder, path.name, *done.expected, permissions, restored).ok() && undone;
+            }
+        }
+        return undone;
+    };
+
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const auto& change = changes[i];
         const auto& [path, permissions] = targets[i];
@@ -316,23 +350,7 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
             step = writeIn(folder, path.name, *change.content, permissions, changed);
         }
         if (changed) applied.push_back(i);
-        if (!step) {
-            for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
-                const auto& done = changes[*it];
-                const auto& doneTarget = targets[*it];
-                FileSystem::Folder doneFolder = FileSystem::kNoFolder;
-                if (folders.open(doneTarget.path.folder, doneFolder) != EntryStatus::Ok) continue;
-                if (!done.expected) {
-                    if (fileSystem_.removeFile(doneFolder, doneTarget.path.name) == EntryStatus::Ok)
-                        fileSystem_.flushFolder(doneFolder);
-                } else {
-                    bool restored = false;
-                    (void)writeIn(doneFolder, doneTarget.path.name, *done.expected, doneTarget.permissions,
-                                  restored);
-                }
-            }
-            return fail(step.error() + kUndoSuffix);
-        }
+        if (!step) return fail(afterUndo(step.error(), backedUp, undo()));
     }
     return success();
 }
@@ -392,8 +410,14 @@ Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem:
         written += static_cast<std::size_t>(n);
     }
     if (!fileSystem_.flush(handle)) return abandon("Could not flush file to disk");
-    if (!fileSystem_.replace(folder, temporary, name))
-        return abandon("Could not replace file. Check write permissions.");
+    switch (fileSystem_.replace(folder, temporary, name)) {
+        case EntryStatus::Ok:
+            break;
+        case EntryStatus::NameTooLong:
+            return abandon(kNameTooLong);
+        default:
+            return abandon("Could not replace file. Check write permissions.");
+    }
     replaced = true;
     fileSystem_.close(handle);
     // The new name is not durable until the folder's entry is.

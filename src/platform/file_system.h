@@ -85,9 +85,9 @@ class FileSystem {
     virtual bool flush(Handle handle) = 0;
     virtual void close(Handle handle) = 0;
     // Renames `from` onto `to` inside `folder`, replacing `to` when it exists (a link there is
-    // replaced itself, not followed).
-    virtual bool replace(Folder folder, const std::filesystem::path& from,
-                         const std::filesystem::path& to) = 0;
+    // replaced itself, not followed). NameTooLong when the file system does not take `to`.
+    virtual EntryStatus replace(Folder folder, const std::filesystem::path& from,
+                                const std::filesystem::path& to) = 0;
     // Makes the latest rename inside `folder` durable (a no-op where renames are durable already).
     virtual bool flushFolder(Folder folder) = 0;
     // Removes the entry `name` unless it is a folder; a link is removed itself.

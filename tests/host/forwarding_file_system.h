@@ -47,7 +47,8 @@ class ForwardingFileSystem : public FileSystem {
     }
     bool flush(Handle handle) override { return real().flush(handle); }
     void close(Handle handle) override { real().close(handle); }
-    bool replace(Folder folder, const std::filesystem::path& from, const std::filesystem::path& to) override {
+    EntryStatus replace(Folder folder, const std::filesystem::path& from,
+                        const std::filesystem::path& to) override {
         return real().replace(folder, from, to);
     }
     bool flushFolder(Folder folder) override { return real().flushFolder(folder); }

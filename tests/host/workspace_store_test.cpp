@@ -17,7 +17,13 @@ using test::writeBytes;
 namespace fs = std::filesystem;
 
 constexpr const char* kConflict = "Files changed outside Kavilo. Reload the workspace before saving.";
-constexpr const char* kUndo = ". Original files are retained in .kavilo/backups.";
+constexpr const char* kBackupsKept = "Original files are retained in .kavilo/backups.";
+
+// The failing step's sentence and what the undo left, as one text with single full stops.
+std::string afterUndo(std::string step, const char* left = kBackupsKept) {
+    if (!step.ends_with('.')) step += '.';
+    return step + " " + left;
+}
 
 // Wraps the real file system: records every step and fails the steps a test chooses, so the
 // store meets a genuine failure at exactly that point.
@@ -62,9 +68,9 @@ class ScriptedFileSystem final : public test::ForwardingFileSystem {
         open_.erase(handle);
         ForwardingFileSystem::close(handle);
     }
-    bool replace(Folder folder, const fs::path& from, const fs::path& to) override {
+    EntryStatus replace(Folder folder, const fs::path& from, const fs::path& to) override {
         calls.push_back("replace " + to.filename().string());
-        if (failWhen("replace", pathOf(folder) / to)) return false;
+        if (failWhen("replace", pathOf(folder) / to)) return EntryStatus::Failed;
         return ForwardingFileSystem::replace(folder, from, to);
     }
     bool flushFolder(Folder folder) override {
@@ -330,6 +336,58 @@ TEST(CommitFiles, KeepsEachFilesModeAndBacksUpNoMoreReadably) {
     }
 }
 
+// Messages say what happened: no doubled full stop, no backups claimed where none were made, and a
+// name the file system cannot take is named as such.
+TEST(CommitFiles, FailureMessagesSayWhatHappened) {
+    {
+        SCOPED_TRACE("a batch of new files, undone");
+        TempDir root;
+        ScriptedFileSystem fileSystem;
+        fileSystem.failWhen = [](auto& op, auto& p) {
+            return op == "write" && p.parent_path().filename() == "journal";
+        };
+        WorkspaceStore store(root.path(), fileSystem);
+        auto committed = store.commitFiles({change("thoughts/new.md", "N", std::nullopt),
+                                            change("journal/2024-01-01.md", "J", std::nullopt)});
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.error(), "Could not save file. Check disk space. No files were changed.");
+        EXPECT_TRUE(workspaceFiles(root.path()).empty());
+        EXPECT_FALSE(fs::exists(root / ".kavilo/backups"));
+    }
+    {
+        SCOPED_TRACE("a batch of new files whose undo fails too");
+        TempDir root;
+        ScriptedFileSystem fileSystem;
+        fileSystem.failWhen = [](auto& op, auto& p) {
+            return (op == "create" && p.parent_path().filename() == "journal") ||
+                   (op == "remove" && p.filename() == "new.md");
+        };
+        WorkspaceStore store(root.path(), fileSystem);
+        auto committed = store.commitFiles({change("thoughts/new.md", "N", std::nullopt),
+                                            change("journal/2024-01-01.md", "J", std::nullopt)});
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.error(),
+                  "Cannot create temporary save file. Some new files could not be removed.");
+        EXPECT_EQ(workspaceFiles(root.path()),
+                  (std::map<std::string, std::string>{{"thoughts/new.md", "N"}}));
+    }
+    {
+        SCOPED_TRACE("a name longer than the file system takes");
+        TempDir root;
+        WorkspaceStore store(root.path());
+        const auto longName = change("thoughts/" + std::string(300, 'x') + ".md", "x", std::nullopt);
+        // Without its folder the name is first tried when the file is put in place.
+        auto committed = store.commitFiles({longName});
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.error(), "File name is too long. No files were changed.");
+        fs::create_directories(root / "thoughts");
+        committed = store.commitFiles({longName});
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.error(), "File name is too long");
+        EXPECT_TRUE(workspaceFiles(root.path()).empty());
+    }
+}
+
 TEST(CommitFiles, EmptyBatchWritesNothing) {
     TempDir root;
     WorkspaceStore store(root.path());
@@ -393,7 +451,7 @@ TEST_P(ThirdChangeFails, UndoesTheFirstTwoAndKeepsTheBackups) {
         store.commitFiles({change("thoughts/a.md", "A2", "A"), change("thoughts/new.md", "N", std::nullopt),
                            change("journal/2024-01-01.md", "J2", "J")});
     ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.error(), GetParam().message + kUndo);
+    EXPECT_EQ(committed.error(), afterUndo(GetParam().message));
     EXPECT_EQ(workspaceFiles(root.path()),
               (std::map<std::string, std::string>{{"journal/2024-01-01.md", "J"}, {"thoughts/a.md", "A"}}));
     auto folders = backupFolders(root.path());
@@ -470,7 +528,7 @@ TEST(CommitFiles, DeletingAFileThatIsAbsentFailsAtDeletion) {
     auto committed = store.commitFiles(
         {change("thoughts/a.md", "A2", "A"), change("thoughts/ghost.md", std::nullopt, std::nullopt)});
     ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.error(), std::string("Could not delete file") + kUndo);
+    EXPECT_EQ(committed.error(), afterUndo("Could not delete file"));
     EXPECT_EQ(readBytes(root / "thoughts/a.md"), "A");
 }
 

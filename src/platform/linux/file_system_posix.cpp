@@ -216,8 +216,10 @@ class PosixFileSystem final : public FileSystem {
     // Never retried: on Linux the descriptor is released even when close reports an error.
     void close(Handle handle) override { ::close(static_cast<int>(handle)); }
 
-    bool replace(Folder folder, const std::filesystem::path& from, const std::filesystem::path& to) override {
-        return ::renameat(fd(folder), from.c_str(), fd(folder), to.c_str()) == 0;
+    EntryStatus replace(Folder folder, const std::filesystem::path& from,
+                        const std::filesystem::path& to) override {
+        if (::renameat(fd(folder), from.c_str(), fd(folder), to.c_str()) == 0) return EntryStatus::Ok;
+        return errno == ENAMETOOLONG ? EntryStatus::NameTooLong : EntryStatus::Failed;
     }
 
     bool flushFolder(Folder folder) override { return flush(folder); }

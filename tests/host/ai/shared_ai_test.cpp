@@ -203,8 +203,10 @@ class FailingFileSystem : public test::ForwardingFileSystem {
     bool flush(Handle handle) override {
         return failing != Step::Flush && ForwardingFileSystem::flush(handle);
     }
-    bool replace(Folder folder, const std::filesystem::path& from, const std::filesystem::path& to) override {
-        return failing != Step::Replace && ForwardingFileSystem::replace(folder, from, to);
+    EntryStatus replace(Folder folder, const std::filesystem::path& from,
+                        const std::filesystem::path& to) override {
+        if (failing == Step::Replace) return EntryStatus::Failed;
+        return ForwardingFileSystem::replace(folder, from, to);
     }
 };
 
