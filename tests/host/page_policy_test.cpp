@@ -11,7 +11,8 @@ namespace kavilo {
 namespace {
 
 std::string unescapeAttribute(std::string text) {
-    for (const auto& [entity, character] : {std::pair{"&#39;", "'"}, std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"}}) {
+    for (const auto& [entity, character] :
+         {std::pair{"&#39;", "'"}, std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"}}) {
         for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
             text.replace(at, std::string(entity).size(), character);
         }
