@@ -12,7 +12,11 @@
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "test_support.h"
 #include "workspace_paths.h"
@@ -231,6 +235,103 @@ TEST(LinkedHostFolders, AreRefusedNotFollowed) {
 // While the store reads and commits, another thread keeps swapping `thoughts` and
 // `.kavilo/backups` for links to a folder outside. Whatever the timing, nothing outside is read
 // or written: each piece is opened without following links at the moment it is used.
+// Path strings an attacker would try, each as a create, a replace and a delete. Every one is
+// refused with a path sentence and changes nothing, inside the workspace or beside it.
+TEST(HostilePaths, AreRefusedForEveryKindOfChange) {
+    using namespace std::string_literals;
+    TempDir base;
+    const fs::path root = base / "ws";
+    writeBytes(root / "thoughts/a.md", "old");
+    writeBytes(base / "outside/x.md", "old");
+    writeBytes(base / "outside/thoughts/a.md", "old");
+    const std::string absolute = (base / "outside/x.md").string();
+
+    std::vector<std::string> paths = {
+        "../outside/x.md",
+        "thoughts/../../outside/x.md",
+        "thoughts/../a.md",
+        "./thoughts/a.md",
+        "thoughts/./a.md",
+        "thoughts//a.md",
+        "thoughts/a.md/",
+        "thoughts/a.md/.",
+        "/thoughts/a.md",
+        absolute,
+        "//" + absolute,
+        "~/x.md",
+        "thoughts\\..\\..\\outside\\x.md",
+        "..\\outside\\x.md",
+        "C:\\outside\\x.md",
+        "C:/outside/x.md",
+        "thoughts/C:x.md",
+        "\\\\server\\share\\x.md",
+        "thoughts/%2e%2e/x.md",
+        "%2e%2e/outside/x.md",
+        "thoughts/\xC0\xAE\xC0\xAE/x.md",
+        "thoughts/\xEF\xBC\x8E\xEF\xBC\x8E/x.md",
+        "thoughts/a.md\0"s,
+        "thoughts/a.txt\0.md"s,
+        "thoughts/\0/../a.md"s,
+        "thoughts/a\n.md",
+        "thoughts/a\r.md",
+        "thoughts/a\t.md",
+        "thoughts/\x1b[2J.md",
+        "thoughts/\x7f.md",
+        "thoughts/\xC2\x85.md",
+        "thoughts/" + std::string(300, 'x') + ".md",
+        "thoughts",
+        "thoughts/",
+        "",
+        ".",
+        "..",
+        ".kavilo/ai-access.json",
+        ".kavilo/ai-config.json",
+        ".kavilo/workspace.lock",
+        ".kavilo/backups/1/thoughts/a.md",
+        ".kavilo/../thoughts/a.md",
+        "thoughts/a.md.tmp",
+        "THOUGHTS/a.md",
+        "journal/../../outside/x.md",
+        "tasks/2024-01-01.json/../../../outside/x.md",
+    };
+    const std::set<std::string> refusals = {
+        "Invalid workspace path", "File is outside the workspace allowlist", "File name is too long"};
+    // The store's own lock file comes and stays; it is no change of the person's files.
+    const auto files = [&] {
+        auto all = snapshot(base.path());
+        all.erase("ws/.kavilo/workspace.lock");
+        return all;
+    };
+    const auto before = files();
+    WorkspaceStore store(root);
+    int refused = 0;
+    for (const auto& path : paths) {
+        for (const auto& [kind, content, expected] :
+             {std::tuple{"create", std::optional<std::string>("new"), std::optional<std::string>()},
+              std::tuple{"replace", std::optional<std::string>("new"), std::optional<std::string>("old")},
+              std::tuple{"delete", std::optional<std::string>(), std::optional<std::string>("old")}}) {
+            SCOPED_TRACE(std::string(kind) + " " +
+                         nlohmann::json(path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            auto committed = store.commitFiles({{path, content, expected}});
+            ASSERT_FALSE(committed.ok());
+            EXPECT_TRUE(refusals.contains(committed.error())) << committed.error();
+            EXPECT_EQ(files(), before);
+            ++refused;
+        }
+    }
+    std::printf("%d hostile changes refused\n", refused);
+
+    // Escapes are not decoded and a look-alike of the slash is no slash: such a name is a file of
+    // exactly that name in its own folder.
+    auto expected = before;
+    for (const std::string literal :
+         {"thoughts/..%2f..%2foutside%2fx.md", "thoughts/\xE2\x88\x95..\xE2\x88\x95x.md"}) {
+        ASSERT_TRUE(store.commitFiles({{literal, "new", std::nullopt}}).ok());
+        expected["ws/" + literal] = "new";
+    }
+    EXPECT_EQ(files(), expected);
+}
+
 TEST(LinkSwaps, DuringOperationsNeverReachOutside) {
     TempDir root, outside;
     writeBytes(outside / "a.md", "SECRET");
