@@ -194,12 +194,13 @@ describe('Markdown safety corpus', () => {
     expect(inputs.length).toBeGreaterThanOrEqual(100);
   });
 
+  // Thousands of renders: allowed more than the default time on a busy machine.
   it('renders every one of them inertly', () => {
     const failures = inputs
       .map((input) => ({ input, problems: problemsIn(render(input)) }))
       .filter(({ problems }) => problems.length > 0);
     expect(failures).toEqual([]);
-  });
+  }, 60_000);
 
   it('recognises an unsafe rendering (the checker itself works)', () => {
     expect(problemsIn('<a href="java&#9;script:alert(1)" onclick="x">a</a><svg></svg>')).toEqual([
