@@ -8,6 +8,7 @@ packages=(
     libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
     nlohmann-json3-dev libcurl4-openssl-dev libidn2-dev
     libgtest-dev googletest clang-format
+    clang-14 libfuzzer-14-dev
     nodejs npm
     xvfb xauth webkit2gtk-driver
     chromium e2fsprogs

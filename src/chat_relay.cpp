@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json_text.h"
 #include "shared_ai.h"
 
 namespace kavilo {
@@ -141,7 +142,7 @@ Result<Json> relayChat(const std::filesystem::path& workspaceRoot, FileSystem& f
         }
         if (response.status < 200 || response.status > 299) return fail(statusMessage(response.status));
         if (!response.bodyComplete) return fail(kInterrupted);
-        Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+        Json answer = parseJson(response.body);
         if (answer.is_discarded()) return fail(kInterrupted);
         return answer;
     }

@@ -1,10 +1,12 @@
 #include "cli.h"
 
+#include <cstdio>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "commands.h"
+#include "json_text.h"
 #include "workspace_paths.h"
 #include "workspace_store.h"
 
@@ -16,6 +18,18 @@ int refuse(const std::string& message) {
     return 1;
 }
 
+// In blocks: a stream iterator over std::cin takes one synchronised call per character.
+std::string readStandardInput() {
+    std::string text;
+    std::vector<char> block(1 << 16);
+    while (true) {
+        const std::size_t n = std::fread(block.data(), 1, block.size(), stdin);
+        text.append(block.data(), n);
+        if (n < block.size()) break;
+    }
+    return text;
+}
+
 }  // namespace
 
 int runInvoke(int argc, char** argv) {
@@ -25,9 +39,8 @@ int runInvoke(int argc, char** argv) {
     Json args = nullptr;
     if (argc == 4) {
         std::string text = argv[3];
-        if (text == "-")
-            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        args = Json::parse(text, nullptr, false);
+        if (text == "-") text = readStandardInput();
+        args = parseJson(text);
         if (args.is_discarded()) return refuse("Arguments must be valid JSON");
     }
 

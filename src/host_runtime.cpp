@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json_text.h"
 #include "workspace_paths.h"
 
 namespace kavilo {
@@ -18,7 +19,7 @@ Status HostRuntime::start() {
 
 void HostRuntime::handleMessage(const std::string& message, Reply reply, const PostToMain& postToMain) {
     if (!store_) return reply(fail("The workspace is not ready"));
-    const Json parsed = Json::parse(message, nullptr, false);
+    const Json parsed = parseJson(message);
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("command") ||
         !parsed["command"].is_string()) {
         return reply(fail("Malformed command message"));

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "result.h"
+#include "workspace_paths.h"
 
 namespace kavilo {
 
@@ -24,8 +28,24 @@ using FileMap = std::map<std::string, std::string>;
 
 inline constexpr const char* kWorkspaceBusy = "Workspace is busy";
 
+// How long an operation waits for another process (a second window, the invoke mode) to finish
+// with the workspace before it fails with "Workspace is busy".
+inline constexpr std::chrono::milliseconds kWorkspaceLockPatience{5000};
+
+// The largest file the store reads or writes: more than a thought with eight maximal attachments
+// (8 MiB each, a third more as data addresses) and its text. Anything larger is refused by name
+// before it is read into memory, and never written, so the workspace always loads again.
+inline constexpr std::size_t kMaxWorkspaceFileBytes = std::size_t{128} << 20;
+
+// Reads `.kavilo/<name>`, a file only the host uses (the AI configuration, the access code),
+// opening each piece from the root without following links.
+FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesystem::path& root,
+                                     const std::filesystem::path& name, std::string& bytes);
+
 // The host's only reader and writer of workspace files. One lock serialises every operation inside
-// the folder; an operation that ends abnormally while holding it breaks the lock for good.
+// the folder; an operation that ends abnormally while holding it breaks the lock for good. Between
+// processes, an OS lock on `.kavilo/workspace.lock` keeps a second process from passing its check
+// pass while a commit is on its way: writers hold it exclusively, a listing shares it.
 class WorkspaceStore {
   public:
     explicit WorkspaceStore(std::filesystem::path root, FileSystem& fileSystem = systemFileSystem());
@@ -36,13 +56,19 @@ class WorkspaceStore {
     Result<FileMap> readWorkspace();
     Status commitFiles(const std::vector<FileChange>& changes);
 
-    // Runs `work` holding the lock; fails with "Workspace is busy" once the lock is broken. An
-    // exception escaping `work` breaks the lock and becomes a failure.
+    enum class Access { Read, Write };
+
+    // Runs `work` holding the lock, and the lock between processes for the whole run; fails with
+    // "Workspace is busy" once the lock is broken or when another process keeps the workspace
+    // longer than kWorkspaceLockPatience. An exception escaping `work` breaks the lock and becomes
+    // a failure.
     template <class T>
-    Result<T> withLock(const std::function<Result<T>()>& work) {
+    Result<T> withLock(const std::function<Result<T>()>& work, Access access = Access::Write) {
         std::lock_guard guard(mutex_);
         if (broken_) return fail(kWorkspaceBusy);
         try {
+            auto held = lockBetweenProcesses(access);
+            if (!held) return held.failure();
             return work();
         } catch (...) {
             broken_ = true;
@@ -50,24 +76,77 @@ class WorkspaceStore {
         }
     }
 
-    // Temporary file in the same folder, all bytes, data flush, replacing rename, folder flush.
-    // Callers that write inside the workspace hold the lock.
-    Status writeFileAtomically(const std::filesystem::path& file, const std::string& text,
-                               FileSystem::Permissions permissions = FileSystem::Permissions::Default);
+    // Writes `relative` (a file path under the root, such as ".kavilo/ai-access.json") through a
+    // temporary file in its folder: all bytes, data flush, replacing rename, folder flush. Every
+    // folder on the way is opened without following links and created when missing. Callers
+    // hold the lock.
+    Status writeFileAtomically(const std::filesystem::path& relative, const std::string& text,
+                               FileSystem::Permissions permissions = FileSystem::kDefault);
+
+    // Removes `.kavilo/<name>`, a file only the host uses: Ok, NotFound, or why not. Callers hold
+    // the lock.
+    FileSystem::EntryStatus removeHostFile(const std::filesystem::path& name);
 
     bool isBroken();
 
+    // How long to wait for another process; kWorkspaceLockPatience unless a test shortens it.
+    void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
+
   private:
+    // The OS lock on the lock file, released when it goes (or when the process ends, however).
+    class ProcessLock {
+      public:
+        ProcessLock() = default;
+        ProcessLock(FileSystem& fileSystem, FileSystem::Handle handle)
+            : fileSystem_(&fileSystem), handle_(handle) {}
+        ProcessLock(ProcessLock&& other) noexcept
+            : fileSystem_(other.fileSystem_),
+              handle_(std::exchange(other.handle_, FileSystem::kInvalidHandle)) {}
+        ProcessLock& operator=(ProcessLock&&) = delete;
+        ProcessLock(const ProcessLock&) = delete;
+        ProcessLock& operator=(const ProcessLock&) = delete;
+        ~ProcessLock() {
+            if (handle_ != FileSystem::kInvalidHandle) fileSystem_->close(handle_);
+        }
+
+      private:
+        FileSystem* fileSystem_ = nullptr;
+        FileSystem::Handle handle_ = FileSystem::kInvalidHandle;
+    };
+
+    // Takes the lock between processes, waiting up to the patience for another one.
+    Result<ProcessLock> lockBetweenProcesses(Access access);
+
+    // A change's file after the check pass: where it is, and the permissions of the file it
+    // replaces (the platform's default for a new file).
+    struct Target {
+        WorkspacePath path;
+        FileSystem::Permissions permissions;
+    };
+
     Result<FileMap> readWorkspaceLocked();
     Status commitFilesLocked(const std::vector<FileChange>& changes);
-    // writeFileAtomically, telling whether the target was already replaced when it failed.
-    Status writeFile(const std::filesystem::path& file, const std::string& text,
-                     FileSystem::Permissions permissions, bool& replaced);
+    Result<std::vector<Target>> checkPass(const std::vector<FileChange>& changes);
+    Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
+    Status applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
+
+    // The root, opened by its full path (links on the way to it are followed).
+    Result<FolderHandle> openRoot(bool create, const char* failure);
+    // The folders of `relative` from `from`, one at a time, never following a link; missing ones
+    // are created with `permissions`. A link fails with the link message, anything else with
+    // `failure`.
+    Result<FolderHandle> openPath(FileSystem::Folder from, const std::filesystem::path& relative,
+                                  FileSystem::Permissions permissions, const char* failure);
+    // The atomic write of `name` inside an open folder, telling whether the target was already
+    // replaced when it failed.
+    Status writeIn(FileSystem::Folder folder, const std::filesystem::path& name, const std::string& text,
+                   FileSystem::Permissions permissions, bool& replaced);
 
     std::filesystem::path root_;
     FileSystem& fileSystem_;
     std::mutex mutex_;
     bool broken_ = false;
+    std::chrono::milliseconds lockPatience_ = kWorkspaceLockPatience;
 };
 
 }  // namespace kavilo

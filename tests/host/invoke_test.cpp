@@ -60,6 +60,21 @@ TEST(InvokeMode, RefusesBadCallsWithAMessageAndChangesNothing) {
     }
 }
 
+TEST(InvokeMode, TakesLargeArgumentsFromStandardInputWhole) {
+    TempDir root;
+    // Multi-byte characters everywhere, so some straddle every block boundary of the reader.
+    std::string content;
+    while (content.size() < 3'000'000) content += "Привет, мир — \xF0\x9F\x98\x80 line\n";
+    const std::string args =
+        nlohmann::json(
+            {{"changes", nlohmann::json::array(
+                             {{{"path", "thoughts/big.md"}, {"content", content}, {"expected", nullptr}}})}})
+            .dump();
+    auto committed = invoke(root.path(), "commit_files", args);
+    ASSERT_EQ(committed.exitCode, 0) << committed.err;
+    EXPECT_EQ(readBytes(root / "thoughts/big.md"), content);
+}
+
 TEST(InvokeMode, ReportsTheRootAsResolvedAndCreatesIt) {
     TempDir base;
     auto result =

@@ -6,9 +6,9 @@ function placeholdersOf(text: string): string[] {
 }
 
 describe('dictionaryEntries', () => {
-  it('holds 287 distinct English keys', () => {
-    expect(dictionaryEntries).toHaveLength(287);
-    expect(new Set(dictionaryKeys).size).toBe(287);
+  it('holds 288 distinct English keys', () => {
+    expect(dictionaryEntries).toHaveLength(288);
+    expect(new Set(dictionaryKeys).size).toBe(288);
   });
 
   it('gives every key a Russian text that is actually Russian', () => {

@@ -95,6 +95,7 @@ export const dictionaryEntries: readonly DictionaryEntry[] = [
   ['Duplicate file in save batch', 'В пакете сохранения обнаружен повторный файл'],
   ['Cannot read existing file', 'Не удалось прочитать существующий файл'],
   ['Could not delete file', 'Не удалось удалить файл'],
+  ['File name is too long', 'Слишком длинное имя файла'],
   // AI configuration and relay errors reported by the host.
   ['Cannot read AI configuration', 'Не удалось прочитать настройки ИИ'],
   ['Invalid AI configuration JSON', 'Некорректный JSON в настройках ИИ'],

@@ -19,6 +19,20 @@ function russianBlocks(digits: string): string {
   return countWithText(digits, Number(digits), 'block', 'ru');
 }
 
+// What the host adds after the sentence of a save step that failed: what its undo left behind.
+const undoOutcomes: Readonly<Record<string, string>> = {
+  'Original files are retained in .kavilo/backups.': 'Исходные файлы сохранены в .kavilo/backups.',
+  'No files were changed.': 'Файлы не изменены.',
+  'Some new files could not be removed.': 'Некоторые новые файлы не удалось удалить.',
+};
+
+/** The failed step's sentence in Russian, ending with a full stop like the English one. */
+function russianStep(step: string): string {
+  const russian = russianText(step) ?? russianText(step.replace(/\.$/, ''));
+  if (russian === undefined) return step;
+  return russian.endsWith('.') ? russian : `${russian}.`;
+}
+
 // Tried in this order against the whole text; the first match wins. `[\s\S]` lets a variable
 // part span line breaks (a title may hold them).
 const messagePatterns: readonly MessagePattern[] = [
@@ -31,6 +45,19 @@ const messagePatterns: readonly MessagePattern[] = [
   {
     pattern: /^Could not read ([\s\S]*)\. Original file preserved\.$/,
     russian: (m) => `Не удалось прочитать ${part(m, 1)}. Исходный файл сохранён.`,
+  },
+  {
+    pattern: /^Cannot read ([\s\S]*)\. It is larger than ([0-9]+) MiB\.$/,
+    russian: (m) => `Не удалось прочитать ${part(m, 1)}. Файл больше ${part(m, 2)} МиБ.`,
+  },
+  {
+    pattern: /^Cannot save ([\s\S]*)\. It is larger than ([0-9]+) MiB\.$/,
+    russian: (m) => `Не удалось сохранить ${part(m, 1)}. Файл больше ${part(m, 2)} МиБ.`,
+  },
+  {
+    pattern:
+      /^([\s\S]+) (Original files are retained in \.kavilo\/backups\.|No files were changed\.|Some new files could not be removed\.)$/,
+    russian: (m) => `${russianStep(part(m, 1))} ${undoOutcomes[part(m, 2)] ?? part(m, 2)}`,
   },
   { pattern: /^Local folder - ([\s\S]*)$/, russian: (m) => `Локальная папка — ${part(m, 1)}` },
   {

@@ -80,6 +80,22 @@ describe('BlockMarkdown rendering', () => {
     expect(html).not.toContain('<b ');
   });
 
+  it('keeps the ids and attributes of footnotes, and their links in the page', () => {
+    const html = render('Text[^1]\n\n[^1]: Note');
+    expect(html).toContain(
+      '<a id="user-content-fnref-1" data-footnote-ref="true" aria-describedby="footnote-label" href="#user-content-fn-1">1</a>',
+    );
+    expect(html).toContain('<li id="user-content-fn-1">');
+    expect(html).toContain(
+      '<a data-footnote-backref="" aria-label="Back to reference 1" class="data-footnote-backref" href="#user-content-fnref-1">↩</a>',
+    );
+    expect(html).not.toContain('target=');
+  });
+
+  it('keeps the title of a link', () => {
+    expect(render('[x](https://example.com "Example")')).toContain('title="Example"');
+  });
+
   it('opens outside links in a new browsing context without an opener', () => {
     expect(render('[x](https://example.com)')).toContain(
       '<a href="https://example.com" target="_blank" rel="noopener noreferrer">x</a>',
