@@ -6,9 +6,10 @@ function placeholdersOf(text: string): string[] {
 }
 
 describe('dictionaryEntries', () => {
-  it('holds 287 distinct English keys', () => {
-    expect(dictionaryEntries).toHaveLength(287);
-    expect(new Set(dictionaryKeys).size).toBe(287);
+  // 287 entries, and 13 for the warning banner's files left out at load and their reasons.
+  it('holds 300 distinct English keys', () => {
+    expect(dictionaryEntries).toHaveLength(300);
+    expect(new Set(dictionaryKeys).size).toBe(300);
   });
 
   it('gives every key a Russian text that is actually Russian', () => {
