@@ -47,6 +47,7 @@ export const SYMBOLIC_LINK = 'Symbolic links are not supported in workspace stor
 export const NOT_A_FILE = 'This is a folder or a special file, not a regular file.';
 export const UNREADABLE = 'The file cannot be read. Check its permissions.';
 
+export const CANNOT_READ_EXISTING = 'Cannot read existing file';
 export const FILES_CHANGED_OUTSIDE = 'Files changed outside Kavilo. Reload the workspace before saving.';
 export const BROWSER_STORAGE_LOCATION = 'Browser storage - export a backup in Settings';
 
