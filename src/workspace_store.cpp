@@ -1,5 +1,6 @@
 #include "workspace_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -46,15 +47,21 @@ bool WorkspaceStore::isBroken() {
 }
 
 Result<FileMap> WorkspaceStore::readWorkspace() {
-    return withLock<FileMap>([this] { return readWorkspaceLocked(); });
+    auto listing = readWorkspaceListing();
+    if (!listing) return listing.failure();
+    return std::move(listing.value().files);
+}
+
+Result<WorkspaceListing> WorkspaceStore::readWorkspaceListing() {
+    return withLock<WorkspaceListing>([this] { return readWorkspaceLocked(); });
 }
 
 Status WorkspaceStore::commitFiles(const std::vector<FileChange>& changes) {
     return withLock<Unit>([&] { return commitFilesLocked(changes); });
 }
 
-Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
-    FileMap listing;
+Result<WorkspaceListing> WorkspaceStore::readWorkspaceLocked() {
+    WorkspaceListing listing;
     for (const char* folder : kWorkspaceFolders) {
         const auto folderPath = root_ / folder;
         if (!fileSystem_.createDirectories(folderPath)) return fail("Cannot create workspace folder");
@@ -65,15 +72,31 @@ Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
             const std::string name = pathToUtf8(entry);
             if (!isAllowedWorkspacePath(folder, name)) continue;
             const std::string path = std::string(folder) + "/" + name;
+            // One entry that cannot be read is left out with its reason; every other file opens.
             auto file = resolveWorkspacePath(root_, path, fileSystem_);
-            if (!file) return file.failure();
-            std::string text;
-            if (readText(fileSystem_, file.value(), text) != FileSystem::ReadStatus::Ok) {
-                return fail("Cannot read " + path + ". Check UTF-8 encoding and permissions.");
+            if (!file) {
+                // A link is never followed. Anything else no path could name is not the page's.
+                if (file.error() == kSymbolicLink) listing.skipped.push_back({path, kSymbolicLink});
+                continue;
             }
-            listing.insert_or_assign(path, std::move(text));
+            std::string text;
+            const auto read = fileSystem_.readFile(file.value(), text);
+            if (read == FileSystem::ReadStatus::NotFound) continue;  // gone since the folder was listed
+            if (read == FileSystem::ReadStatus::Failed) {
+                // A folder in a file's place can be listed; a file that cannot be opened cannot.
+                const bool folderInPlace = fileSystem_.listDirectory(file.value()).opened;
+                listing.skipped.push_back({path, folderInPlace ? kNotAFile : kUnreadable});
+                continue;
+            }
+            if (!isValidUtf8(text)) {
+                listing.skipped.push_back({path, kNotUtf8});
+                continue;
+            }
+            listing.files.insert_or_assign(path, std::move(text));
         }
     }
+    std::sort(listing.skipped.begin(), listing.skipped.end(),
+              [](const SkippedFile& a, const SkippedFile& b) { return a.path < b.path; });
     return listing;
 }
 
