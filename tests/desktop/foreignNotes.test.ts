@@ -45,7 +45,7 @@ describe('notes from other tools in the desktop app', () => {
   });
 
   it('opens every readable note and names the files it left out with their reasons', async () => {
-    await app.find('[data-testid="warning-banner"]');
+    await app.waitForText('[data-testid="warning-banner"]', (text) => text.includes('linked.md'));
     const titles = await until<string[]>(
       `return [...document.querySelectorAll('[data-testid="thought-row"] button')].map((b) => b.textContent);`,
       (list) => list.length >= opensAs.length,
