@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { block, id, thought } from '../operations/testSupport';
 import { defaultWorkspaceSettings } from '../records';
 import type { Thought, WorkspaceSettings } from '../records';
+import { NOT_UTF8 } from '../storage/fileBackend';
 import { MemoryFileBackend } from '../storage/memoryFileBackend';
 import { FRONTMATTER_NOT_YAML, serializeThought } from '../thoughtFile';
 import { indentedJson } from './jsonText';
@@ -11,6 +12,7 @@ import {
   LAYOUT_INVALID,
   SAME_ID_AS_ANOTHER_FILE,
   SAVING_PAUSED,
+  SETTINGS_PATH,
   WorkspacePersistence,
   unreadableFileWarning,
 } from './workspacePersistence';
@@ -270,6 +272,29 @@ describe('WorkspacePersistence.load', () => {
     await bad.persistence.save({ thoughts: [], workspace: bad.workspace });
     expect(lastBatch(bad.backend)).toEqual([]);
     expect(persistence.blockedConfig).toBe(false);
+  });
+
+  it.each([
+    ['.kavilo/layout.json', LAYOUT_INVALID],
+    ['.kavilo/builder.json', BUILDER_INVALID],
+  ])('pauses saving when %s could not be read at all, and never creates it anew', async (path, message) => {
+    const { backend } = await savedWorkspace([]);
+    const reloaded = new WorkspacePersistence(backend);
+    backend.files.delete(path);
+    backend.skipped = [{ path, reason: NOT_UTF8 }];
+    expect((await reloaded.load()).warnings).toEqual([{ message, path, reason: NOT_UTF8 }]);
+    await expect(reloaded.save({ thoughts: [], workspace: defaultWorkspaceSettings() })).rejects.toThrow(
+      SAVING_PAUSED,
+    );
+  });
+
+  it('never creates workspace.json or settings.json over one it could not read', async () => {
+    const { backend, persistence, workspace } = await savedWorkspace([]);
+    backend.files.delete(SETTINGS_PATH);
+    backend.skipped = [{ path: SETTINGS_PATH, reason: NOT_UTF8 }];
+    await persistence.load();
+    await persistence.save({ thoughts: [thought(1, 'One')], workspace });
+    expect(pathsOf(backend)).toEqual([`thoughts/${id(1)}.md`]);
   });
 
   it.each(['.kavilo/layout.json', '.kavilo/builder.json'])('treats an empty %s as absent', async (path) => {

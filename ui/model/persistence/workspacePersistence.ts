@@ -145,11 +145,15 @@ export class WorkspacePersistence {
     const paths = new Map<string, string>();
     const savedRecords = new Map<string, string>();
     const keeps = new Map<string, FileKeep>();
-    const skipped = new Set(listing.skipped.map(({ path }) => path).filter((path) => !raw.has(path)));
+    const skippedReasons = new Map(
+      listing.skipped.filter(({ path }) => !raw.has(path)).map(({ path, reason }) => [path, reason]),
+    );
+    const skipped = new Set(skippedReasons.keys());
     const thoughts: Thought[] = [];
-    const fileWarnings: LoadWarning[] = listing.skipped
-      .filter(({ path }) => skipped.has(path))
-      .map(({ path, reason }) => fileWarning(path, reason));
+    // The settings files have warnings of their own below.
+    const fileWarnings: LoadWarning[] = [...skippedReasons]
+      .filter(([path]) => path !== LAYOUT_PATH && path !== BUILDER_PATH)
+      .map(([path, reason]) => fileWarning(path, reason));
     const warnings: LoadWarning[] = [];
     let blocked = false;
 
@@ -187,7 +191,7 @@ export class WorkspacePersistence {
     const layoutText = raw.get(LAYOUT_PATH);
     if (skipped.has(LAYOUT_PATH)) {
       blocked = true;
-      warnings.push({ message: LAYOUT_INVALID });
+      warnings.push({ message: LAYOUT_INVALID, path: LAYOUT_PATH, reason: skippedReasons.get(LAYOUT_PATH)! });
     } else if (layoutText !== undefined && layoutText !== '') {
       const json = isJsonText(layoutText);
       const checked = json.ok ? checkWorkspaceSettings(json.value) : undefined;
@@ -201,7 +205,11 @@ export class WorkspacePersistence {
     const builderText = raw.get(BUILDER_PATH);
     if (skipped.has(BUILDER_PATH)) {
       blocked = true;
-      warnings.push({ message: BUILDER_INVALID });
+      warnings.push({
+        message: BUILDER_INVALID,
+        path: BUILDER_PATH,
+        reason: skippedReasons.get(BUILDER_PATH)!,
+      });
     } else if (builderText !== undefined && builderText !== '') {
       const json = isJsonText(builderText);
       const checked = json.ok ? checkChatMessages(json.value) : undefined;
