@@ -197,6 +197,8 @@ describe('timestampFrom and tagsFrom', () => {
     ],
     ['a, b', ['a', 'b']],
     ['#a #b', ['a', 'b']],
+    ['reading list, books', ['reading list', 'books']],
+    ['one two', ['one', 'two']],
     ['[[x y]], z', ['x y', 'z']],
     [['', 'x'.repeat(81), 'ok'], ['ok']],
     [{ a: 1 }, undefined],

@@ -152,7 +152,10 @@ function isTag(text: string): boolean {
   return text.length >= 1 && text.length <= TAG_MAX;
 }
 
-/** Tags from a list, or from a text of `a, b`, `#a #b` or `[[a]], [[b]]`. */
+/**
+ * Tags from a list, or from a text: `a, b` (a tag may hold spaces then), `#a #b` or `a b` when
+ * there is no comma, `[[a]], [[b]]` as outliners write links.
+ */
 export function tagsFrom(value: unknown): string[] | undefined {
   if (Array.isArray(value)) {
     return value
@@ -166,7 +169,8 @@ export function tagsFrom(value: unknown): string[] | undefined {
     tags.push(name.trim());
     return ',';
   });
-  for (const part of rest.split(/[,\s]+/)) tags.push(part.replace(/^#/, ''));
+  const parts = rest.includes(',') ? rest.split(',') : rest.split(/\s+/);
+  for (const part of parts) tags.push(part.trim().replace(/^#/, ''));
   return tags.filter(isTag);
 }
 
