@@ -278,6 +278,8 @@ export function readThoughtFile(text: string, path: string): ThoughtFile {
   const { frontmatter, body } = splitNote(lf);
 
   const fm = frontmatterRecord(frontmatter);
+  let extraKeys = false;
+  for (const key in fm) if (!DECLARED.has(key)) extraKeys = true;
 
   let thought: Thought | undefined;
   let foreign: ForeignKey[] = [];
@@ -289,12 +291,14 @@ export function readThoughtFile(text: string, path: string): ThoughtFile {
       createdAt: fm.createdAt ?? '',
       updatedAt: fm.updatedAt ?? '',
     }));
-    const strict = checkThought({ ...fm, blocks });
+    // The reader's record is a fresh object of ours: it takes the blocks itself, as in parseThought
+    // (what follows reads only the keys a thought declares).
+    fm.blocks = blocks;
+    const strict = checkThought(fm);
     if (strict.ok) thought = strict.value;
   }
   if (thought === undefined) ({ thought, foreign } = interpret(fm, body, path));
 
-  const extraKeys = Object.keys(fm).some((key) => !DECLARED.has(key));
   if (!bom && !crlf && !extraKeys && foreign.length === 0) return { thought };
   return {
     thought,
