@@ -61,7 +61,7 @@ describe('a folder of notes from other tools', () => {
     expect(touched.filter((path) => path.startsWith('thoughts/'))).toEqual([`thoughts/${id(1)}.md`]);
   });
 
-  it.each(['obsidian.md', 'crlf.md', 'bom.md', 'zettel.md', 'hand-keys.md', 'logseq.md'])(
+  it.each(['obsidian.md', 'crlf.md', 'bom.md', 'zettel.md', 'hand-keys.md', 'logseq.md', 'kavilo-extras.md'])(
     'writes an edited %s in the thought format, keeping its keys and line breaks, readable by gray-matter',
     async (file) => {
       const { backend, persistence, thoughts, workspace } = await openFolder();
