@@ -1,9 +1,10 @@
 // The desktop app over a folder of notes written by other tools, with a link beside them: every
-// readable note opens, the rest are named with their reasons, and saves that do not touch a note
-// leave its file byte for byte.
+// readable note opens, the rest are named with their reasons, saves that do not touch a note
+// leave its file byte for byte, and a note changed in the app keeps its own keys and line breaks.
 import { mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import matter from 'gray-matter';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { foreignNoteBytes, opensAs, unreadable } from '../fixtures/foreignNotes';
 import { DesktopApp } from './webdriver';
@@ -78,5 +79,31 @@ describe('notes from other tools in the desktop app', () => {
       expect(readFileSync(join(workspace, 'thoughts', name))).toEqual(bytes);
     }
     expect(readFileSync(join(workspace, 'elsewhere.md'), 'utf8')).toBe('# Outside\n');
+  });
+
+  it('writes a note changed in the app in the thought format, keeping its own keys and CR LF', async () => {
+    const title = `return document.querySelector('[data-testid="thought-title"]')?.textContent ?? null;`;
+    await app.execute(
+      `[...document.querySelectorAll('[data-testid="thought-row"] button')]
+        .find((button) => button.textContent === 'Windows line breaks').click();`,
+    );
+    await until<string | null>(title, (text) => text === 'Windows line breaks');
+    const blocks = `return document.querySelectorAll('[data-testid="block-card"]').length;`;
+    const before = await app.execute<number>(blocks);
+    await app.type('[data-testid="composer"]', 'Written in the app');
+    await app.click('button[aria-label="Send thought"]');
+    await until<number>(blocks, (count) => count === before + 1);
+    await settled();
+
+    const written = readFileSync(join(workspace, 'thoughts', 'crlf.md'), 'utf8');
+    expect(written.replaceAll('\r\n', '')).not.toContain('\n');
+    expect(written).toContain('<!-- kavilo:block ');
+    const { data, content } = matter(written);
+    expect(data).toMatchObject({ title: 'Windows line breaks', tags: [] });
+    expect((data.date as Date).toISOString()).toBe('2023-12-24T00:00:00.000Z');
+    expect(content).toContain('Written in the app');
+    for (const [name, bytes] of Object.entries(notes)) {
+      if (name !== 'crlf.md') expect(readFileSync(join(workspace, 'thoughts', name))).toEqual(bytes);
+    }
   });
 });
