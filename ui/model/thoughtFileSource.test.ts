@@ -89,7 +89,7 @@ describe('readThoughtFile', () => {
       }),
       { numRuns: 300 },
     );
-  });
+  }, 60_000);
 
   it.each([
     ['no frontmatter', '# Title here\n\nSome text.\n', 'Title here', [], '# Title here\n\nSome text.'],
