@@ -12,6 +12,8 @@ packages=(
     nodejs npm
     xvfb xauth webkit2gtk-driver
     chromium e2fsprogs
+    # The backup archive is checked with the unzip people use to open it.
+    unzip
     # WebKitGTK's MediaRecorder needs an AAC encoder (voaacenc) from here to record audio at all.
     gstreamer1.0-plugins-bad
 )

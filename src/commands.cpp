@@ -11,22 +11,50 @@ std::optional<std::string> optionalText(const Json& value) {
     return value.get<std::string>();
 }
 
-// The listing can be tens of megabytes: write its JSON text directly rather than through a tree.
-Result<std::string> readWorkspace(const Json&, CommandContext& context) {
-    auto listing = context.store.readWorkspace();
-    if (!listing) return listing.failure();
-    std::size_t size = 2;
-    for (const auto& [path, text] : listing.value()) size += path.size() + text.size() + 8;
-    std::string answer;
-    answer.reserve(size + size / 16);
+void appendFileMap(std::string& answer, const FileMap& files) {
+    const std::size_t start = answer.size();
     answer += '{';
-    for (const auto& [path, text] : listing.value()) {
-        if (answer.size() > 1) answer += ',';
+    for (const auto& [path, text] : files) {
+        if (answer.size() > start + 1) answer += ',';
         appendJsonString(answer, path);
         answer += ':';
         appendJsonString(answer, text);
     }
     answer += '}';
+}
+
+// The listing can be tens of megabytes: write its JSON text directly rather than through a tree.
+// Without arguments the answer is the file map of the readable files. Asked with `skipped: true`,
+// it is `{"files": <file map>, "skipped": [{"path", "reason"}...]}`, naming the allowed entries
+// left out (a link, a file that is not UTF-8) so that the page can say why.
+Result<std::string> readWorkspace(const Json& args, CommandContext& context) {
+    const auto asked = args.find("skipped");
+    const bool withSkipped = asked != args.end() && asked->is_boolean() && asked->get<bool>();
+    auto listing = context.store.readWorkspaceListing();
+    if (!listing) return listing.failure();
+    const auto& files = listing.value().files;
+    std::size_t size = 64;
+    for (const auto& [path, text] : files) size += path.size() + text.size() + 8;
+    std::string answer;
+    answer.reserve(size + size / 16);
+    if (!withSkipped) {
+        appendFileMap(answer, files);
+        return answer;
+    }
+    answer += "{\"files\":";
+    appendFileMap(answer, files);
+    answer += ",\"skipped\":[";
+    bool first = true;
+    for (const auto& entry : listing.value().skipped) {
+        if (!first) answer += ',';
+        first = false;
+        answer += "{\"path\":";
+        appendJsonString(answer, entry.path);
+        answer += ",\"reason\":";
+        appendJsonString(answer, entry.reason);
+        answer += '}';
+    }
+    answer += "]}";
     return answer;
 }
 

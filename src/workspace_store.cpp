@@ -1,5 +1,6 @@
 #include "workspace_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string_view>
@@ -115,7 +116,13 @@ bool WorkspaceStore::isBroken() {
 }
 
 Result<FileMap> WorkspaceStore::readWorkspace() {
-    return withLock<FileMap>([this] { return readWorkspaceLocked(); }, Access::Read);
+    auto listing = readWorkspaceListing();
+    if (!listing) return listing.failure();
+    return std::move(listing.value().files);
+}
+
+Result<WorkspaceListing> WorkspaceStore::readWorkspaceListing() {
+    return withLock<WorkspaceListing>([this] { return readWorkspaceLocked(); }, Access::Read);
 }
 
 Status WorkspaceStore::commitFiles(const std::vector<FileChange>& changes) {
@@ -176,8 +183,8 @@ Result<FolderHandle> WorkspaceStore::openPath(FileSystem::Folder from, const std
     return current;
 }
 
-Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
-    FileMap listing;
+Result<WorkspaceListing> WorkspaceStore::readWorkspaceLocked() {
+    WorkspaceListing listing;
     auto root = openRoot(/*create=*/true, "Cannot create workspace folder");
     if (!root) return root.failure();
     for (const char* folder : kWorkspaceFolders) {
@@ -196,18 +203,40 @@ Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
             // file the page does not own, rather than making the whole listing fail.
             if (!isAllowedWorkspacePath(folder, name) || !isValidPathPiece(name)) continue;
             const std::string path = std::string(folder) + "/" + name;
-            // Opened by the name as text, so a name that is not UTF-8 fails here rather than being
-            // listed under a name that a later commit would not find.
+            // One entry that cannot be read is left out with its reason; every other file opens.
+            // Opened by the name as text, so a name that is not UTF-8 is never listed under a name
+            // that a later commit would not find.
             std::string text;
-            const auto read = readText(fileSystem_, open.get(), std::filesystem::path(name), text);
-            if (read == EntryStatus::Link) return fail(kSymbolicLink);
-            if (read == EntryStatus::TooLarge) return fail("Cannot read " + path + ". " + tooLargeReason());
-            if (read != EntryStatus::Ok) {
-                return fail("Cannot read " + path + ". Check UTF-8 encoding and permissions.");
+            const auto read = fileSystem_.readFile(open.get(), std::filesystem::path(name),
+                                                   kMaxWorkspaceFileBytes, text, nullptr);
+            switch (read) {
+                case EntryStatus::Ok:
+                    break;
+                case EntryStatus::NotFound:
+                    continue;  // gone since the folder was listed
+                case EntryStatus::Link:
+                    listing.skipped.push_back({path, kSymbolicLink});  // never followed
+                    continue;
+                case EntryStatus::NotRegular:
+                    listing.skipped.push_back({path, kNotAFile});
+                    continue;
+                case EntryStatus::TooLarge:
+                    listing.skipped.push_back({path, tooLargeReason()});
+                    continue;
+                case EntryStatus::NameTooLong:
+                case EntryStatus::Failed:
+                    listing.skipped.push_back({path, kUnreadable});
+                    continue;
             }
-            listing.insert_or_assign(path, std::move(text));
+            if (!isValidUtf8(text)) {
+                listing.skipped.push_back({path, kNotUtf8});
+                continue;
+            }
+            listing.files.insert_or_assign(path, std::move(text));
         }
     }
+    std::sort(listing.skipped.begin(), listing.skipped.end(),
+              [](const SkippedFile& a, const SkippedFile& b) { return a.path < b.path; });
     return listing;
 }
 

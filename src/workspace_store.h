@@ -42,6 +42,24 @@ inline constexpr std::size_t kMaxWorkspaceFileBytes = std::size_t{128} << 20;
 FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesystem::path& root,
                                      const std::filesystem::path& name, std::string& bytes);
 
+// Why an allowed entry is left out of the listing. The page shows the reason beside the file and
+// never writes that file; the browser adapters use the same sentences.
+inline constexpr const char* kNotUtf8 =
+    "The file is not UTF-8 text. Save it as UTF-8 in a text editor to open it here.";
+inline constexpr const char* kNotAFile = "This is a folder or a special file, not a regular file.";
+inline constexpr const char* kUnreadable = "The file cannot be read. Check its permissions.";
+
+struct SkippedFile {
+    std::string path;
+    std::string reason;
+};
+
+// Every readable allowed file, and the allowed entries left out with the reason, in path order.
+struct WorkspaceListing {
+    FileMap files;
+    std::vector<SkippedFile> skipped;
+};
+
 // The host's only reader and writer of workspace files. One lock serialises every operation inside
 // the folder; an operation that ends abnormally while holding it breaks the lock for good. Between
 // processes, an OS lock on `.kavilo/workspace.lock` keeps a second process from passing its check
@@ -53,7 +71,10 @@ class WorkspaceStore {
     const std::filesystem::path& root() const { return root_; }
     FileSystem& fileSystem() { return fileSystem_; }
 
+    // One entry that cannot be read (not UTF-8, a link, no access) never fails the whole listing:
+    // it is left out, and readWorkspaceListing says which and why.
     Result<FileMap> readWorkspace();
+    Result<WorkspaceListing> readWorkspaceListing();
     Status commitFiles(const std::vector<FileChange>& changes);
 
     enum class Access { Read, Write };
@@ -124,7 +145,7 @@ class WorkspaceStore {
         FileSystem::Permissions permissions;
     };
 
-    Result<FileMap> readWorkspaceLocked();
+    Result<WorkspaceListing> readWorkspaceLocked();
     Status commitFilesLocked(const std::vector<FileChange>& changes);
     Result<std::vector<Target>> checkPass(const std::vector<FileChange>& changes);
     Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);

@@ -34,6 +34,12 @@ class ScriptedFileSystem final : public test::ForwardingFileSystem {
     std::function<bool(const std::string&, const fs::path&)> failWhen = [](auto&, auto&) { return false; };
     int takenNames = 0;
 
+    EntryStatus readFile(Folder folder, const fs::path& name, std::size_t maxBytes, std::string& bytes,
+                         Permissions* permissions) override {
+        if (failWhen("read", pathOf(folder) / name)) return EntryStatus::Failed;
+        return ForwardingFileSystem::readFile(folder, name, maxBytes, bytes, permissions);
+    }
+
     Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions,
                            bool& nameTaken) override {
         const fs::path file = pathOf(folder) / name;
@@ -147,37 +153,78 @@ TEST(ReadWorkspace, CreatesMissingFoldersAgain) {
     EXPECT_TRUE(fs::is_directory(root / "thoughts"));
 }
 
-TEST(ReadWorkspace, FailsWholeOnAnUnreadableAllowedEntry) {
+// One stray file must not lock the person out of every note: it is left out, named with the
+// reason, and nothing is written; every other file is listed.
+TEST(ReadWorkspace, LeavesOutAnUnreadableAllowedEntryWithItsReason) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> arrange;
-        std::string message;
+        std::string path;
+        std::string reason;
     };
     const std::vector<Case> cases{
         {"not UTF-8", [](const fs::path& r) { writeBytes(r / "thoughts/bad.md", "caf\xE9"); },
-         "Cannot read thoughts/bad.md. Check UTF-8 encoding and permissions."},
+         "thoughts/bad.md", kNotUtf8},
         {"overlong UTF-8", [](const fs::path& r) { writeBytes(r / "journal/2024-01-01.md", "\xC0\xAF"); },
-         "Cannot read journal/2024-01-01.md. Check UTF-8 encoding and permissions."},
+         "journal/2024-01-01.md", kNotUtf8},
         {"folder named like a thought",
-         [](const fs::path& r) { fs::create_directories(r / "thoughts/dir.md"); },
-         "Cannot read thoughts/dir.md. Check UTF-8 encoding and permissions."},
+         [](const fs::path& r) { fs::create_directories(r / "thoughts/dir.md"); }, "thoughts/dir.md",
+         kNotAFile},
         {"linked file",
          [](const fs::path& r) {
              writeBytes(r / "outside.md", "x");
              fs::create_symlink(r / "outside.md", r / "thoughts/link.md");
          },
-         "Symbolic links are not supported in workspace storage"},
+         "thoughts/link.md", "Symbolic links are not supported in workspace storage"},
+        {"linked folder named like a thought",
+         [](const fs::path& r) {
+             fs::create_directories(r / "elsewhere");
+             fs::create_directory_symlink(r / "elsewhere", r / "thoughts/away.md");
+         },
+         "thoughts/away.md", "Symbolic links are not supported in workspace storage"},
+        {"unreadable layout", [](const fs::path& r) { writeBytes(r / ".kavilo/layout.json", "\xFF"); },
+         ".kavilo/layout.json", kNotUtf8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir root;
         writeBytes(root / "thoughts/good.md", "fine");
+        writeBytes(root / "thoughts/zzz.md", "last");
         c.arrange(root.path());
+        const auto before = snapshot(root.path());
         WorkspaceStore store(root.path());
-        auto listing = store.readWorkspace();
-        ASSERT_FALSE(listing.ok());
-        EXPECT_EQ(listing.error(), c.message);
+        auto listing = store.readWorkspaceListing();
+        ASSERT_TRUE(listing.ok()) << listing.error();
+        const FileMap expected{{"thoughts/good.md", "fine"}, {"thoughts/zzz.md", "last"}};
+        EXPECT_EQ(listing.value().files, expected);
+        ASSERT_EQ(listing.value().skipped.size(), 1u);
+        EXPECT_EQ(listing.value().skipped[0].path, c.path);
+        EXPECT_EQ(listing.value().skipped[0].reason, c.reason);
+        auto files = store.readWorkspace();
+        ASSERT_TRUE(files.ok());
+        EXPECT_EQ(files.value(), expected);
+        EXPECT_EQ(snapshot(root.path()), before);
     }
+}
+
+TEST(ReadWorkspace, NamesAFileItCannotOpenAndListsTheRestInPathOrder) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "a");
+    writeBytes(root / "thoughts/locked.md", "secret");
+    writeBytes(root / "thoughts/c.md", "\xE9");
+    ScriptedFileSystem fileSystem;
+    fileSystem.failWhen = [](const std::string& op, const fs::path& path) {
+        return op == "read" && path.filename() == "locked.md";
+    };
+    WorkspaceStore store(root.path(), fileSystem);
+    auto listing = store.readWorkspaceListing();
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    EXPECT_EQ(listing.value().files, (FileMap{{"thoughts/a.md", "a"}}));
+    ASSERT_EQ(listing.value().skipped.size(), 2u);
+    EXPECT_EQ(listing.value().skipped[0].path, "thoughts/c.md");
+    EXPECT_EQ(listing.value().skipped[0].reason, kNotUtf8);
+    EXPECT_EQ(listing.value().skipped[1].path, "thoughts/locked.md");
+    EXPECT_EQ(listing.value().skipped[1].reason, kUnreadable);
 }
 
 TEST(CommitFiles, ChecksEveryExpectedTextByteForByte) {

@@ -6,11 +6,13 @@ export {
   DUPLICATE_THOUGHT_IDS,
   LAYOUT_INVALID,
   LAYOUT_PATH,
+  SAME_ID_AS_ANOTHER_FILE,
   SAVING_PAUSED,
   SETTINGS_PATH,
   WORKSPACE_PATH,
   WorkspacePersistence,
   unreadableFileWarning,
   type LoadResult,
+  type LoadWarning,
   type PersistedState,
 } from './workspacePersistence';

@@ -9,9 +9,11 @@ import {
   validateWorkspaceSettings,
 } from '../records';
 import type { Thought, WorkspaceSettings } from '../records';
-import { serializeThought, serializeValidThought, tryParseThought } from '../thoughtFile';
+import { serializeThought, serializeValidThought, ThoughtParseError } from '../thoughtFile';
+import { readThoughtFile, writeThoughtFile } from '../thoughtFileSource';
+import type { FileKeep } from '../thoughtFileSource';
 import { toError } from '../storage/fileBackend';
-import type { FileBackend, FileChange, FileMap } from '../storage/fileBackend';
+import type { FileBackend, FileChange, FileMap, WorkspaceListing } from '../storage/fileBackend';
 import { indentedJson } from './jsonText';
 
 export const LAYOUT_PATH = '.kavilo/layout.json';
@@ -31,6 +33,26 @@ export function unreadableFileWarning(path: string): string {
   return `Could not read ${path}. Original file preserved.`;
 }
 
+/** Why a second file with a thought's id is left alone. */
+export const SAME_ID_AS_ANOTHER_FILE = 'Another file holds a thought with the same ID';
+
+/** A problem found while loading, for the person to see. */
+export interface LoadWarning {
+  /** The sentence to show, as the translator knows it. */
+  readonly message: string;
+  /** The file it is about, when it is about one. */
+  readonly path?: string;
+  /** Why, as one of a few fixed sentences. */
+  readonly reason?: string;
+  /** The reader's own words (a YAML error with its line, a rule and its field), shown as they are. */
+  readonly detail?: string;
+}
+
+function fileWarning(path: string, reason: string, detail?: string): LoadWarning {
+  const warning: LoadWarning = { message: unreadableFileWarning(path), path, reason };
+  return detail === undefined || detail === reason ? warning : { ...warning, detail };
+}
+
 /** What the interface names as its AI transport in a new settings.json; nothing reads it back. */
 export const AI_TRANSPORT = 'desktop-host-command-bridge';
 
@@ -42,7 +64,7 @@ export interface PersistedState {
 export interface LoadResult {
   thoughts: Thought[];
   workspace: WorkspaceSettings;
-  warnings: string[];
+  warnings: LoadWarning[];
 }
 
 // Records are values: a thought or settings record never changes once built, so what is derived
@@ -83,6 +105,13 @@ export class WorkspacePersistence {
   private rawTexts = new Map<string, string>();
   private thoughtPaths = new Map<string, string>();
   private blocked = false;
+  // Thought id to the text of the record its file holds now: a thought whose record still gives
+  // this text is unchanged and its file is left exactly as it is, whatever form the file has.
+  private savedRecords = new Map<string, string>();
+  // Path to what writing the thought afresh would lose of that file (its own keys, CR LF...).
+  private keeps = new Map<string, FileKeep>();
+  // Files the adapter could not read: never written, and no new file takes their names.
+  private skipped = new Set<string>();
 
   constructor(public files: FileBackend) {}
 
@@ -101,62 +130,104 @@ export class WorkspacePersistence {
     return this.blocked;
   }
 
+  private async readListing(): Promise<WorkspaceListing> {
+    if (this.files.listWithSkipped) return this.files.listWithSkipped();
+    return { files: await this.files.list(), skipped: [] };
+  }
+
   async load(): Promise<LoadResult> {
     // Everything is read into locals first: a failed listing leaves the last state untouched.
-    const raw = new Map(Object.entries(await this.files.list()));
+    const listing = await this.readListing();
+    const raw = new Map(Object.entries(listing.files));
     for (const [path, text] of raw) {
       if (typeof text !== 'string') throw new Error(`No text listed for ${path}`);
     }
     const paths = new Map<string, string>();
+    const savedRecords = new Map<string, string>();
+    const keeps = new Map<string, FileKeep>();
+    const skippedReasons = new Map(
+      listing.skipped.filter(({ path }) => !raw.has(path)).map(({ path, reason }) => [path, reason]),
+    );
+    const skipped = new Set(skippedReasons.keys());
     const thoughts: Thought[] = [];
-    const warnings: string[] = [];
+    // The settings files have warnings of their own below.
+    const fileWarnings: LoadWarning[] = [...skippedReasons]
+      .filter(([path]) => path !== LAYOUT_PATH && path !== BUILDER_PATH)
+      .map(([path, reason]) => fileWarning(path, reason));
+    const warnings: LoadWarning[] = [];
     let blocked = false;
 
     for (const [path, text] of raw) {
       if (!path.startsWith(THOUGHTS_FOLDER)) continue;
-      const parsed = tryParseThought(text);
-      if (!parsed.ok || paths.has(parsed.thought.id)) {
+      let read;
+      try {
+        read = readThoughtFile(text, path);
+      } catch (error) {
         // The file keeps its text in `raw`, so no later save rewrites or deletes it.
-        warnings.push(unreadableFileWarning(path));
+        const failure = error instanceof ThoughtParseError ? error : new ThoughtParseError(String(error));
+        fileWarnings.push(fileWarning(path, failure.reason, failure.message));
         continue;
       }
-      const { thought } = parsed;
+      const { thought, keep } = read;
+      const first = paths.get(thought.id);
+      if (first !== undefined) {
+        fileWarnings.push(fileWarning(path, SAME_ID_AS_ANOTHER_FILE, first));
+        continue;
+      }
       paths.set(thought.id, path);
       thoughts.push(thought);
-      // Remember the text this thought will be written as. When the file already holds exactly
-      // that, keep the listed string itself, so unchanged files compare equal without a scan.
+      if (keep) keeps.set(path, keep);
+      // The text this record is written as. When the file holds exactly that, keep the listed
+      // string itself, so that comparing the two later costs no scan.
       const written = serializeValidThought(thought);
-      thoughtTexts.set(thought, written === text ? text : written);
+      const recordText = written === text ? text : written;
+      thoughtTexts.set(thought, recordText);
+      savedRecords.set(thought.id, recordText);
     }
+    // One list in path order, whichever way the adapter found the files.
+    fileWarnings.sort((a, b) => (a.path! < b.path! ? -1 : a.path! > b.path! ? 1 : 0));
 
     let workspace = defaultWorkspaceSettings();
     const layoutText = raw.get(LAYOUT_PATH);
-    if (layoutText !== undefined && layoutText !== '') {
+    if (skipped.has(LAYOUT_PATH)) {
+      blocked = true;
+      warnings.push({ message: LAYOUT_INVALID, path: LAYOUT_PATH, reason: skippedReasons.get(LAYOUT_PATH)! });
+    } else if (layoutText !== undefined && layoutText !== '') {
       const json = isJsonText(layoutText);
       const checked = json.ok ? checkWorkspaceSettings(json.value) : undefined;
       if (checked?.ok) {
         workspace = checked.value;
       } else {
         blocked = true;
-        warnings.push(LAYOUT_INVALID);
+        warnings.push({ message: LAYOUT_INVALID });
       }
     }
     const builderText = raw.get(BUILDER_PATH);
-    if (builderText !== undefined && builderText !== '') {
+    if (skipped.has(BUILDER_PATH)) {
+      blocked = true;
+      warnings.push({
+        message: BUILDER_INVALID,
+        path: BUILDER_PATH,
+        reason: skippedReasons.get(BUILDER_PATH)!,
+      });
+    } else if (builderText !== undefined && builderText !== '') {
       const json = isJsonText(builderText);
       const checked = json.ok ? checkChatMessages(json.value) : undefined;
       if (checked?.ok) {
         workspace = { ...workspace, builderMessages: checked.value };
       } else {
         blocked = true;
-        warnings.push(BUILDER_INVALID);
+        warnings.push({ message: BUILDER_INVALID });
       }
     }
 
     this.rawTexts = raw;
     this.thoughtPaths = paths;
+    this.savedRecords = savedRecords;
+    this.keeps = keeps;
+    this.skipped = skipped;
     this.blocked = blocked;
-    return { thoughts, workspace, warnings };
+    return { thoughts, workspace, warnings: [...fileWarnings, ...warnings] };
   }
 
   /**
@@ -178,7 +249,7 @@ export class WorkspacePersistence {
       if (this.thoughtPaths.has(thought.id)) kept += 1;
     }
     const raw = this.rawTexts;
-    const next = new NextFiles(raw);
+    const next = new NextFiles(raw, this.skipped);
     if (kept !== this.thoughtPaths.size) {
       for (const [id, path] of this.thoughtPaths) {
         if (!present.has(id)) next.remove(path);
@@ -187,10 +258,17 @@ export class WorkspacePersistence {
     // The same map when no thought was added or removed; a new one otherwise.
     const regrouped = kept !== state.thoughts.length || kept !== this.thoughtPaths.size;
     const paths = regrouped ? new Map<string, string>() : this.thoughtPaths;
+    // Records are compared, not texts: a thought whose record reads as the one its file holds
+    // leaves the file alone, byte for byte, even when the file is not in our own form.
+    const written = new Map<string, string>();
     state.thoughts.forEach((thought, index) => {
       const path = this.thoughtPaths.get(thought.id) ?? freePath(thought.id, next);
       if (regrouped) paths.set(thought.id, path);
-      next.set(path, texts[index]!);
+      const text = texts[index]!;
+      if (this.savedRecords.get(thought.id) === text && raw.has(path)) return;
+      const keep = this.keeps.get(path);
+      next.set(path, keep === undefined ? text : writeThoughtFile(thought, keep, path));
+      written.set(thought.id, text);
     });
     next.set(LAYOUT_PATH, settings.layout);
     next.set(BUILDER_PATH, settings.builder);
@@ -207,6 +285,13 @@ export class WorkspacePersistence {
     }
     next.applyTo(raw);
     this.rawTexts = raw;
+    for (const [id, text] of written) this.savedRecords.set(id, text);
+    for (const [id, path] of this.thoughtPaths) {
+      if (!present.has(id)) {
+        this.savedRecords.delete(id);
+        this.keeps.delete(path);
+      }
+    }
     this.thoughtPaths = paths;
   }
 }
@@ -219,9 +304,14 @@ class NextFiles {
   // Path to its next text, or null when the file goes away; only paths that differ from `raw`.
   private readonly changed = new Map<string, string | null>();
 
-  constructor(private readonly raw: ReadonlyMap<string, string>) {}
+  constructor(
+    private readonly raw: ReadonlyMap<string, string>,
+    private readonly unreadable: ReadonlySet<string>,
+  ) {}
 
+  /** Whether the path holds a file after this save; a file that could not be read always does. */
   has(path: string): boolean {
+    if (this.unreadable.has(path)) return true;
     const change = this.changed.get(path);
     return change === undefined ? this.raw.has(path) : change !== null;
   }

@@ -23,6 +23,22 @@ describe('HostFileBackend', () => {
     await expect(backend.commit([])).rejects.toBe('Duplicate file in save batch');
   });
 
+  it('asks read_workspace for the files it left out, and takes a plain file map from a host that names none', async () => {
+    const skipped = [{ path: 'thoughts/old.md', reason: 'The file cannot be read. Check its permissions.' }];
+    const calls: unknown[][] = [];
+    const backend = new HostFileBackend(async (...call) => {
+      calls.push(call);
+      return { files: { 'thoughts/a.md': 'A' }, skipped };
+    });
+    expect(await backend.listWithSkipped()).toEqual({ files: { 'thoughts/a.md': 'A' }, skipped });
+    expect(calls).toEqual([['read_workspace', { skipped: true }]]);
+
+    const older = new HostFileBackend(async () => ({ 'thoughts/a.md': 'A' }));
+    expect(await older.listWithSkipped()).toEqual({ files: { 'thoughts/a.md': 'A' }, skipped: [] });
+    const broken = new HostFileBackend(async () => ({ files: {}, skipped: [{ path: 1 }] }));
+    await expect(broken.listWithSkipped()).rejects.toThrow(/read_workspace/);
+  });
+
   it.each([
     ['an array', []],
     ['a listing with a number for a text', { 'thoughts/a.md': 3 }],

@@ -1,8 +1,8 @@
 // The desktop adapter: every operation is a host command. The host lists, checks and writes;
 // a failure rejects with the host's sentence itself, unwrapped, so it reaches the screen unchanged.
 import { invokeHost } from '../../host/bridge';
-import { checkFileMap } from './fileBackend';
-import type { FileBackend, FileChange, FileMap } from './fileBackend';
+import { checkFileMap, checkListing } from './fileBackend';
+import type { FileBackend, FileChange, FileMap, WorkspaceListing } from './fileBackend';
 
 export type InvokeCommand = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
 
@@ -11,6 +11,11 @@ export class HostFileBackend implements FileBackend {
 
   async list(): Promise<FileMap> {
     return checkFileMap(await this.invoke('read_workspace'), 'read_workspace');
+  }
+
+  /** `read_workspace` asked to name the files it left out (a link, a file that is not UTF-8). */
+  async listWithSkipped(): Promise<WorkspaceListing> {
+    return checkListing(await this.invoke('read_workspace', { skipped: true }), 'read_workspace');
   }
 
   async commit(changes: readonly FileChange[]): Promise<void> {

@@ -2,17 +2,77 @@
 // in the toast, translated.
 
 import { X } from 'lucide-react';
+import type { LoadWarning } from '../../model/persistence';
 import { appStore, useAppStore } from '../store';
 import { useTranslator } from '../useTranslator';
 
+function dismiss(warning: LoadWarning): void {
+  appStore.setState((state) => ({ warnings: state.warnings.filter((shown) => shown !== warning) }));
+}
+
+/**
+ * One row per problem found by the last load: the file and what happened to it, why (translated
+ * where the dictionary knows the reason), and the reader's own words for the curious. Each row can
+ * be dismissed; the next load shows again whatever is still wrong.
+ */
 export function WarningBanner() {
-  const { message } = useTranslator();
+  const { t, message } = useTranslator();
   const warnings = useAppStore((state) => state.warnings);
   if (warnings.length === 0) return null;
   return (
-    <div className="warning-banner" role="status" data-testid="warning-banner">
-      {warnings.map((warning) => message(warning)).join(' ')}
-    </div>
+    <section
+      className="warning-banner"
+      role="status"
+      aria-label={t('Needs attention')}
+      data-testid="warning-banner"
+    >
+      <ul className="warning-list">
+        {warnings.map((warning, index) => (
+          <li
+            key={`${index}:${warning.message}`}
+            className="warning-item"
+            data-testid="warning"
+            data-path={warning.path}
+          >
+            <div className="warning-text">
+              <p className="warning-message" data-testid="warning-message">
+                {message(warning.message)}
+              </p>
+              {warning.reason !== undefined && (
+                <p className="warning-reason" data-testid="warning-reason">
+                  {message(warning.reason)}
+                </p>
+              )}
+              {warning.detail !== undefined && (
+                <pre className="warning-detail" data-testid="warning-detail">
+                  {warning.detail}
+                </pre>
+              )}
+            </div>
+            <button
+              type="button"
+              className="icon-button"
+              title={t('Dismiss warning')}
+              aria-label={t('Dismiss warning')}
+              data-testid="dismiss-warning"
+              onClick={() => dismiss(warning)}
+            >
+              <X size={16} aria-hidden="true" />
+            </button>
+          </li>
+        ))}
+      </ul>
+      {warnings.length > 1 && (
+        <button
+          type="button"
+          className="warning-dismiss-all"
+          data-testid="dismiss-all-warnings"
+          onClick={() => appStore.setState({ warnings: [] })}
+        >
+          {t('Dismiss all')}
+        </button>
+      )}
+    </section>
   );
 }
 

@@ -466,6 +466,35 @@ export const dictionaryEntries: readonly DictionaryEntry[] = [
   ['Right panel visible', 'Правая панель видна'],
   ['Hidden navigation', 'Скрытые разделы'],
   ['Default view', 'Начальный раздел'],
+  // Files left out when the workspace loads, and why (the warning banner).
+  ['Dismiss warning', 'Скрыть предупреждение'],
+  ['Dismiss all', 'Скрыть все'],
+  ['Invalid frontmatter', 'Метаданные в начале файла (frontmatter) записаны некорректно'],
+  [
+    'The frontmatter is not valid YAML',
+    'Метаданные в начале файла (frontmatter) не являются корректным YAML',
+  ],
+  ['Damaged block markers', 'Маркеры блоков повреждены'],
+  [
+    'Text outside block markers; move it inside a block',
+    'Текст вне маркеров блоков: перенесите его внутрь блока',
+  ],
+  ['A block marker holds damaged data', 'Маркер блока содержит повреждённые данные'],
+  ['Duplicate block IDs', 'Идентификаторы блоков повторяются'],
+  ['A value in the file does not fit a thought', 'Значение в файле не подходит для мысли'],
+  ['Another file holds a thought with the same ID', 'Другой файл содержит мысль с тем же идентификатором'],
+  [
+    'The file is not UTF-8 text. Save it as UTF-8 in a text editor to open it here.',
+    'Файл не в кодировке UTF-8. Сохраните его в UTF-8 в текстовом редакторе, чтобы открыть здесь.',
+  ],
+  [
+    'This is a folder or a special file, not a regular file.',
+    'Это папка или специальный файл, а не обычный файл.',
+  ],
+  [
+    'The file cannot be read. Check its permissions.',
+    'Не удалось прочитать файл. Проверьте права доступа к нему.',
+  ],
 ];
 
 const russianByEnglish: ReadonlyMap<string, string> = new Map(dictionaryEntries);
