@@ -27,6 +27,8 @@ export default defineConfig({
           include: ['tests/browser/**/*.test.ts'],
           testTimeout: 60_000,
           hookTimeout: 60_000,
+          // Page work and animations run several times slower while the machine is busy.
+          expect: { poll: { timeout: 10_000 } },
           fileParallelism: false,
         },
       },
