@@ -10,6 +10,9 @@ packages=(
     libgtest-dev googletest clang-format
     nodejs npm
     xvfb xauth webkit2gtk-driver
+    # The icons are rendered from the SVG logo; the install test validates the desktop files;
+    # the single-instance test runs its own session bus.
+    librsvg2-common desktop-file-utils appstream dbus
     chromium e2fsprogs
     # WebKitGTK's MediaRecorder needs an AAC encoder (voaacenc) from here to record audio at all.
     gstreamer1.0-plugins-bad
