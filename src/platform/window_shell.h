@@ -26,7 +26,7 @@ struct LoadingColors {
     const char* text;
     const char* muted;
 };
-inline constexpr LoadingColors kLightLoadingColors{"#f5f7fa", "#263449", "#5b6779"};
+inline constexpr LoadingColors kLightLoadingColors{"#f5f7fa", "#263449", "#5f6c80"};
 inline constexpr LoadingColors kDarkLoadingColors{"#171c24", "#e0e7f0", "#a3b0c2"};
 inline constexpr const char* kLoadingLine = "Opening your workspace\u2026";
 inline LoadingColors loadingColors(bool dark) { return dark ? kDarkLoadingColors : kLightLoadingColors; }

@@ -66,6 +66,9 @@ function Frame() {
   );
 }
 
+/** The performance mark set when the open workspace is first on screen; the start-up benchmark reads it. */
+export const workspaceShownMark = 'kavilo:workspace-shown';
+
 export function AppShell() {
   const loaded = useAppStore((state) => state.loaded);
   const started = useRef(false);
@@ -75,5 +78,10 @@ export function AppShell() {
     started.current = true;
     loadWorkspace();
   }, []);
+  useEffect(() => {
+    if (!loaded || performance.getEntriesByName(workspaceShownMark).length > 0) return;
+    // Marked just after the frame that draws it.
+    requestAnimationFrame(() => setTimeout(() => performance.mark(workspaceShownMark)));
+  }, [loaded]);
   return loaded ? <Frame /> : <LoadingScreen />;
 }

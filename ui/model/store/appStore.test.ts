@@ -207,6 +207,21 @@ describe('workspace commands', () => {
   });
 
   it.each([
+    [1, 'This removes 1 block from the workspace. This action cannot be undone.'],
+    [3, 'This removes 3 blocks from the workspace. This action cannot be undone.'],
+  ])('describes the deletion of a thought of %i blocks with the right plural', async (count, text) => {
+    const blocks = Array.from({ length: count }, (_, n) => ({
+      id: id(50 + n),
+      content: 'x',
+      createdAt: NOW,
+      updatedAt: NOW,
+    }));
+    const { commands, asked } = await setup(thoughtFiles({ ...thought(1, 'One'), blocks }), [undefined]);
+    await commands.deleteThoughtWithConfirm(commands.workspaceSnapshot().thoughts[0]!);
+    expect(asked[0]?.[3]).toBe(text);
+  });
+
+  it.each([
     ['a cancelled prompt', undefined],
     ['the same title', 'Plans'],
     ['an empty answer', ''],

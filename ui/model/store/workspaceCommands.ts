@@ -37,6 +37,15 @@ export interface WorkspaceCommands {
   deleteThoughtWithConfirm(thought: Thought): Promise<void>;
 }
 
+/**
+ * The description of a thought's deletion: "1 block", "2 blocks". The translator's pattern reads
+ * both forms and counts them in Russian.
+ */
+export function blocksRemovedText(count: number): string {
+  const blocks = count === 1 ? 'block' : 'blocks';
+  return `This removes ${count} ${blocks} from the workspace. This action cannot be undone.`;
+}
+
 export function createWorkspaceCommands(store: AppStore, services: CommandServices): WorkspaceCommands {
   const now = services.now ?? nowTimestamp;
 
@@ -114,7 +123,7 @@ export function createWorkspaceCommands(store: AppStore, services: CommandServic
         `Delete “${thought.title}”?`,
         undefined,
         true,
-        `This removes ${thought.blocks.length} blocks from the workspace. This action cannot be undone.`,
+        blocksRemovedText(thought.blocks.length),
       );
       if (answer !== 'yes') return;
       await runWorkspaceOperation('delete_thought', { id: thought.id });

@@ -103,8 +103,13 @@ describe('searchSnippet', () => {
 describe('titleAfterFirstBlock', () => {
   it.each([
     ['Plan for *Monday* [[Trip]] and more words here', 'Plan for Monday Trip and more'],
-    ['## Weekly review', ' Weekly review'],
-    ['`code`   spaced\n\nlines', 'code spaced lines'],
+    ['## Weekly review', 'Weekly review'],
+    ['## Weekly review\nWhat went well this week', 'Weekly review'],
+    ['#\n\n  ### Later heading  \nbody', 'Later heading'],
+    ['`code`   spaced\n\nlines', 'code spaced'],
+    ['> - [ ] call the bank today', 'call the bank today'],
+    ['1. first step of many', 'first step of many'],
+    ['-5 degrees outside', '-5 degrees outside'],
     ['one two three four five six seven', 'one two three four five six'],
     ['#', 'Без названия'],
     ['# *', 'Без названия'],
