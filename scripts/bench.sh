@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and prints the benchmark figures: the host's workspace listing, the page's
 # model, links, persistence, graph and builder benchmarks, the bridge as the desktop page sees it,
-# and a builder round in the desktop app.
+# a builder round and start-up in the desktop app.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,3 +16,6 @@ xvfb-run -a npx tsx scripts/bench-desktop/bridge.ts
 echo
 echo "# desktop: one builder round over 10,000 thoughts"
 xvfb-run -a npx tsx scripts/bench-desktop/builder.ts
+echo
+echo "# desktop: start-up on an empty workspace"
+xvfb-run -a npx tsx scripts/bench-desktop/startup.ts

@@ -11,8 +11,9 @@ packages=(
     nodejs npm
     xvfb xauth webkit2gtk-driver
     # The icons are rendered from the SVG logo; the install test validates the desktop files;
-    # the single-instance test runs its own session bus.
-    librsvg2-common desktop-file-utils appstream dbus
+    # the single-instance test runs its own session bus; the start-up benchmark watches for the
+    # window with xwininfo.
+    librsvg2-common desktop-file-utils appstream dbus x11-utils
     chromium e2fsprogs
     # WebKitGTK's MediaRecorder needs an AAC encoder (voaacenc) from here to record audio at all.
     gstreamer1.0-plugins-bad

@@ -252,6 +252,15 @@ describe('workspace commands', () => {
     expect(after[2]).toBe(before[2]);
   });
 
+  it('checks a new title while the rename prompt is still open: taken titles are refused, its own case change is not', async () => {
+    const { commands, asked } = await setup(thoughtFiles(thought(1, 'Plans'), thought(2, 'Notes')), [undefined]);
+    await commands.renameThoughtWithPrompt(commands.workspaceSnapshot().thoughts[0]!);
+    const check = asked[0]?.[4];
+    expect(check?.(' notes ')).toBe('A Thought with that title already exists');
+    expect(check?.('PLANS')).toBeUndefined();
+    expect(check?.('Roadmap')).toBeUndefined();
+  });
+
   it('records the old layout for undo when an operation changes it', async () => {
     const { store, commands } = await setup();
     await commands.runWorkspaceOperation('set_theme', { theme: 'dark' });

@@ -39,8 +39,15 @@ export function ThoughtLibraryOverlay({ onClose }: { onClose(): void }) {
         value={query}
         aria-label={t('Search thoughts')}
         placeholder={t('Search your thoughts')}
+        id="library-search"
         data-testid="library-search"
         onChange={(event) => setQuery(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            event.preventDefault();
+            onClose();
+          }
+        }}
       />
       <button
         type="button"

@@ -1,7 +1,15 @@
 // A block's text as Markdown with the GitHub extensions. Raw HTML stays text and link addresses
 // pass the renderer's own allowlist: never add rehype-raw or a looser URL transform here.
-import { memo, type ComponentType, type MouseEvent, type ReactElement, type ReactNode } from 'react';
-import Markdown, { type Components } from 'react-markdown';
+import {
+  createContext,
+  memo,
+  useContext,
+  type ComponentType,
+  type MouseEvent,
+  type ReactElement,
+  type ReactNode,
+} from 'react';
+import Markdown, { type Components, type ExtraProps } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { isDesktopHost, openExternalUrl } from '../../host/bridge';
 import { isWebAddress, isWikiLinkAddress, remarkWikiLinks, wikiLinkTarget } from './wikiLinks';
@@ -40,6 +48,46 @@ export function WikiLinkButton({
 
 const remarkPlugins = [remarkGfm, remarkWikiLinks];
 
+/**
+ * Ticks or clears the task item that starts at an offset of the shown text. Provided by the view
+ * that can save the text; without it the boxes are shown read-only.
+ */
+export const TaskToggleContext = createContext<((offset: number) => void) | null>(null);
+
+interface TaskItem {
+  readonly offset: number;
+  readonly label: string;
+}
+
+const TaskItemContext = createContext<TaskItem | null>(null);
+
+type HastNode = NonNullable<ExtraProps['node']> | { type: string; value?: string; children?: unknown[] };
+
+/** The words of a task item, without those of lists nested in it: the name of its box. */
+function itemText(node: HastNode): string {
+  if ('value' in node && typeof node.value === 'string') return node.value;
+  if ('tagName' in node && (node.tagName === 'ul' || node.tagName === 'ol')) return '';
+  const children = 'children' in node && Array.isArray(node.children) ? (node.children as HastNode[]) : [];
+  return children.map(itemText).join('');
+}
+
+function TaskCheckbox({ checked }: { checked: boolean }) {
+  const toggle = useContext(TaskToggleContext);
+  const item = useContext(TaskItemContext);
+  return (
+    <input
+      type="checkbox"
+      className="task-box"
+      checked={checked}
+      disabled={!toggle || !item}
+      aria-label={item?.label}
+      onChange={() => {
+        if (toggle && item) toggle(item.offset);
+      }}
+    />
+  );
+}
+
 function followExternal(event: MouseEvent<HTMLAnchorElement>, href: string): void {
   // An emptied (refused) address would reopen the app itself; it does nothing instead.
   if (href === '') {
@@ -67,6 +115,22 @@ function componentsWith(WikiLink: WikiLinkComponent): Components {
           {children}
         </a>
       );
+    },
+    li({ node, className, children }) {
+      const offset = node?.position?.start.offset;
+      const task = className?.split(' ').includes('task-list-item') && offset !== undefined;
+      if (!task || !node) return <li className={className}>{children}</li>;
+      const label = itemText(node).replace(/\s+/g, ' ').trim();
+      return (
+        <li className={className}>
+          <TaskItemContext.Provider value={{ offset, label }}>{children}</TaskItemContext.Provider>
+        </li>
+      );
+    },
+    input({ type, checked }) {
+      // Markdown makes inputs only for task items; anything else stays an inert box.
+      if (type !== 'checkbox') return <input type={type} disabled />;
+      return <TaskCheckbox checked={checked === true} />;
     },
     img({ src, alt }: { src?: string; alt?: string }) {
       // A refused address leaves no source at all rather than one pointing back at the page.
