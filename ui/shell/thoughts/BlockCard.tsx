@@ -41,10 +41,9 @@ async function deleteBlock(thoughtId: string, blockId: string): Promise<void> {
     blockId,
   );
   await workspaceCommands.saveThought(withoutBlock(thought, blockId));
-  requestAnimationFrame(() => {
-    const next = neighbour ? document.getElementById(`block-${neighbour}`) : null;
-    (next ?? document.querySelector<HTMLElement>('[data-testid="composer"]'))?.focus();
-  });
+  // The neighbour is on the page before and after the deleted block goes.
+  const next = neighbour ? document.getElementById(`block-${neighbour}`) : null;
+  (next ?? document.querySelector<HTMLElement>('[data-testid="composer"]'))?.focus();
 }
 
 /** Saves the block with one task box ticked or cleared, unless its text changed since it was shown. */
@@ -80,6 +79,7 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
   const [editing, setEditing] = useState(false);
   const [copied, setCopied] = useState(false);
   const editButton = useRef<HTMLButtonElement>(null);
+  const refocusEdit = useRef(false);
   const onToggleTask = useCallback(
     (offset: number) => workspaceCommands.reportFailure(toggleTask(thoughtId, block, offset)),
     [thoughtId, block],
@@ -87,9 +87,15 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
 
   /** Closes the editor and gives the focus back to the button that opened it. */
   const stopEditing = () => {
+    refocusEdit.current = true;
     setEditing(false);
-    requestAnimationFrame(() => editButton.current?.focus());
   };
+
+  useEffect(() => {
+    if (editing || !refocusEdit.current) return;
+    refocusEdit.current = false;
+    editButton.current?.focus();
+  }, [editing]);
 
   useEffect(() => {
     if (!copied) return;

@@ -65,12 +65,10 @@ function useDeleteFromList(list: RefObject<HTMLElement | null>, search: RefObjec
       const neighbour = rowAfterRemoval(ids, thought.id);
       const deletion = workspaceCommands.deleteThoughtWithConfirm(thought).then(() => {
         if (appStore.getState().thoughts.some((candidate) => candidate.id === thought.id)) return;
-        requestAnimationFrame(() => {
-          const next = neighbour
-            ? list.current?.querySelector<HTMLElement>(`[data-row-title="${neighbour}"]`)
-            : null;
-          (next ?? search.current)?.focus();
-        });
+        const next = neighbour
+          ? list.current?.querySelector<HTMLElement>(`[data-row-title="${neighbour}"]`)
+          : null;
+        (next ?? search.current)?.focus();
       });
       workspaceCommands.reportFailure(deletion);
     },
