@@ -52,13 +52,14 @@ export class DesktopApp {
 
   static async start(options: DesktopOptions): Promise<DesktopApp> {
     const port = await freePort();
-    const ownConfigHome = options.configHome ? null : mkdtempSync(join(tmpdir(), 'kavilo-config-'));
+    const givenConfigHome = options.configHome ?? options.env?.XDG_CONFIG_HOME;
+    const ownConfigHome = givenConfigHome ? null : mkdtempSync(join(tmpdir(), 'kavilo-config-'));
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
       env: {
         ...process.env,
         ...options.env,
         KAVILO_WORKSPACE: options.workspace,
-        XDG_CONFIG_HOME: options.configHome ?? ownConfigHome ?? '',
+        XDG_CONFIG_HOME: givenConfigHome ?? ownConfigHome ?? '',
       },
       stdio: ['ignore', 'ignore', 'inherit'],
     });

@@ -1,25 +1,33 @@
 // The frame of the interface: loads the workspace once, follows the appearance settings, and
 // once the workspace is open lays out the sidebar, the main column, the dialogs and notices.
-// Toasts sit at the top of the main view, clear of the composer and of the right panel; where the
-// window leaves no room for the right panel beside the thought, it opens over it as a drawer.
+// Toasts sit at the top right below the top bar, clear of the composer at the foot of the view and
+// of the right panel; where the window leaves no room for the right panel beside the thought, it
+// opens over it as a drawer.
 
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { densityClassName, densityMetrics } from './appearance';
 import { useDocumentAppearance } from './appearance/useDocumentAppearance';
 import { BottomBar } from './frame/BottomBar';
 import { MainView, useHasSelectedThought } from './frame/MainView';
-import { ErrorToast, WarningBanner } from './frame/Notices';
+import { WarningBanner } from './frame/Notices';
 import { PromptDialog } from './frame/PromptDialog';
 import { RightPanel } from './frame/RightPanel';
 import { Sidebar } from './frame/Sidebar';
 import { ThoughtLibraryOverlay } from './frame/ThoughtLibraryOverlay';
-import { InfoToasts } from './frame/Toasts';
+import { ToastArea } from './frame/Toasts';
 import { TopBar } from './frame/TopBar';
 import { useShortcuts } from './frame/useShortcuts';
 import { useWidthRules } from './frame/useWidthRules';
 import { LoadingScreen } from './LoadingScreen';
 import { SettingsDialog } from './settings/SettingsDialog';
-import { appStore, createThoughtReported, loadWorkspace, saveLayout, undoLayoutReported, useAppStore } from './store';
+import {
+  appStore,
+  createThoughtReported,
+  loadWorkspace,
+  saveLayout,
+  undoLayoutReported,
+  useAppStore,
+} from './store';
 import { usePair } from './useTranslator';
 
 function densityStyle(density: keyof typeof densityMetrics): CSSProperties {
@@ -57,6 +65,8 @@ function Frame() {
   const drawerMode = panelPossible && !rules.rightPanel;
   const rightPanelShown = layout.rightPanel.visible && panelPossible && rules.rightPanel;
   const drawerShown = drawerMode && drawerOpen;
+  const stored = layout.rightPanel.width;
+  const toastRight = rightPanelShown || drawerShown ? stored : 0;
   // The thought library stands in for the sidebar's list wherever the sidebar is not shown.
   const libraryShown = libraryOpen && !sidebarShown;
 
@@ -102,7 +112,7 @@ function Frame() {
   return (
     <div
       className={`app-frame ${densityClassName(density)}`}
-      style={densityStyle(density)}
+      style={{ ...densityStyle(density), '--toast-right': `${toastRight}px` } as CSSProperties}
       data-testid="app-frame"
     >
       <a
@@ -126,15 +136,9 @@ function Frame() {
         />
         <WarningBanner />
         <div className="main-content">
-          <div className="main-stage">
-            <main id={mainViewId} className="main-view" tabIndex={-1}>
-              <MainView />
-            </main>
-            <div className="toast-area">
-              <ErrorToast />
-              <InfoToasts />
-            </div>
-          </div>
+          <main id={mainViewId} className="main-view" tabIndex={-1}>
+            <MainView />
+          </main>
           {rightPanelShown && <RightPanel resizable={rules.resizeHandles} />}
           {drawerShown && <RightPanel resizable={false} drawer onClose={closeDrawer} />}
         </div>
@@ -143,6 +147,7 @@ function Frame() {
       {libraryShown && <ThoughtLibraryOverlay onClose={() => setLibraryOpen(false)} />}
       {rules.narrow && <BottomBar libraryOpen={libraryOpen} setLibraryOpen={setLibraryOpen} />}
       <PromptDialog />
+      <ToastArea />
     </div>
   );
 }

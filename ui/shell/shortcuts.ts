@@ -35,7 +35,8 @@ const byCode: Readonly<Record<string, string>> = {
  */
 export function shortcutFor(press: ShortcutKey, inTextField: boolean): ShortcutAction | null {
   if (press.altKey || !(press.ctrlKey || press.metaKey)) return null;
-  const key = press.key.length === 1 && /[a-z,]/i.test(press.key) ? press.key.toLowerCase() : byCode[press.code];
+  const key =
+    press.key.length === 1 && /[a-z,]/i.test(press.key) ? press.key.toLowerCase() : byCode[press.code];
   const action = key === undefined ? undefined : byKey[key];
   if (action === undefined) return null;
   if (action === 'undoLayout' && (inTextField || press.shiftKey)) return null;

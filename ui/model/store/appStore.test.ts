@@ -253,7 +253,9 @@ describe('workspace commands', () => {
   });
 
   it('checks a new title while the rename prompt is still open: taken titles are refused, its own case change is not', async () => {
-    const { commands, asked } = await setup(thoughtFiles(thought(1, 'Plans'), thought(2, 'Notes')), [undefined]);
+    const { commands, asked } = await setup(thoughtFiles(thought(1, 'Plans'), thought(2, 'Notes')), [
+      undefined,
+    ]);
     await commands.renameThoughtWithPrompt(commands.workspaceSnapshot().thoughts[0]!);
     const check = asked[0]?.[4];
     expect(check?.(' notes ')).toBe('A Thought with that title already exists');

@@ -12,7 +12,9 @@ export type ShortcutHandlers = Readonly<Record<ShortcutAction, () => void>> & {
 export function useShortcuts(handlers: ShortcutHandlers): void {
   // The latest handlers, without re-adding the listener on every render.
   const latest = useRef(handlers);
-  latest.current = handlers;
+  useEffect(() => {
+    latest.current = handlers;
+  });
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented || event.isComposing || document.querySelector('dialog[open]')) return;

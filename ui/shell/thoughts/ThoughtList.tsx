@@ -2,16 +2,7 @@
 // The rows are one tab stop: arrow keys, Home and End move between them, Left and Right between a
 // row's title and its actions, F2 renames and Delete deletes; after a deletion the focus moves to
 // the next row.
-import {
-  useCallback,
-  useDeferredValue,
-  useId,
-  useMemo,
-  useRef,
-  useState,
-  type KeyboardEvent,
-  type RefObject,
-} from 'react';
+import { useCallback, useDeferredValue, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { searchThoughts } from '../../model/search';
 import type { Thought } from '../../model/records';
 import { appStore, useAppStore, workspaceCommands } from '../store';
@@ -58,22 +49,15 @@ export function moveInList(event: KeyboardEvent<HTMLElement>, container: HTMLEle
 }
 
 /** Deletes through the confirmation; once gone, the row after it (or before) takes the focus. */
-function useDeleteFromList(list: RefObject<HTMLElement | null>, search: RefObject<HTMLInputElement | null>) {
-  return useCallback(
-    (thought: Thought) => {
-      const ids = rowTitles(list.current).map((title) => title.dataset.rowTitle ?? '');
-      const neighbour = rowAfterRemoval(ids, thought.id);
-      const deletion = workspaceCommands.deleteThoughtWithConfirm(thought).then(() => {
-        if (appStore.getState().thoughts.some((candidate) => candidate.id === thought.id)) return;
-        const next = neighbour
-          ? list.current?.querySelector<HTMLElement>(`[data-row-title="${neighbour}"]`)
-          : null;
-        (next ?? search.current)?.focus();
-      });
-      workspaceCommands.reportFailure(deletion);
-    },
-    [list, search],
-  );
+function deleteFromList(thought: Thought, list: HTMLElement | null, search: HTMLElement | null): void {
+  const ids = rowTitles(list).map((title) => title.dataset.rowTitle ?? '');
+  const neighbour = rowAfterRemoval(ids, thought.id);
+  const deletion = workspaceCommands.deleteThoughtWithConfirm(thought).then(() => {
+    if (appStore.getState().thoughts.some((candidate) => candidate.id === thought.id)) return;
+    const next = neighbour ? list?.querySelector<HTMLElement>(`[data-row-title="${neighbour}"]`) : null;
+    (next ?? search)?.focus();
+  });
+  workspaceCommands.reportFailure(deletion);
 }
 
 function GroupedThoughts({ onDelete, hintId }: { onDelete: (thought: Thought) => void; hintId: string }) {
@@ -135,7 +119,11 @@ export function ThoughtList() {
   const [search, setSearch] = useState('');
   const list = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
-  const onDelete = useDeleteFromList(list, field);
+  // Stable, so a row re-renders only for its own changes.
+  const onDelete = useCallback(
+    (thought: Thought) => deleteFromList(thought, list.current, field.current),
+    [],
+  );
   // The field follows every key at once; the result list may lag a frame behind on a large workspace.
   const deferredSearch = useDeferredValue(search);
   const thoughts = useAppStore((state) => state.thoughts);
