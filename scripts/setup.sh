@@ -12,8 +12,8 @@ packages=(
     xvfb xauth webkit2gtk-driver
     # The icons are rendered from the SVG logo; the install test validates the desktop files;
     # the single-instance test runs its own session bus; the start-up benchmark watches for the
-    # window with xwininfo.
-    librsvg2-common desktop-file-utils appstream dbus x11-utils
+    # window with xwininfo; the desktop tests press the host's own shortcuts through X (xdotool).
+    librsvg2-common desktop-file-utils appstream dbus x11-utils xdotool
     chromium e2fsprogs
     # WebKitGTK's MediaRecorder needs an AAC encoder (voaacenc) from here to record audio at all.
     gstreamer1.0-plugins-bad

@@ -155,6 +155,32 @@ export class DesktopApp {
     throw new Error(`Timed out waiting for ${selector}; last text: ${JSON.stringify(last)}`);
   }
 
+  /** The window's position and outer size in screen pixels. */
+  async windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
+    return (await this.command('GET', '/window/rect')) as {
+      x: number;
+      y: number;
+      width: number;
+      height: number;
+    };
+  }
+
+  async setWindowRect(rect: { x?: number; y?: number; width?: number; height?: number }): Promise<void> {
+    await this.command('POST', '/window/rect', rect);
+  }
+
+  /**
+   * Presses a key chord as a person would, through the window: modifiers down, the key, all up
+   * again. Keys are WebDriver key values ("\uE009" is Control).
+   */
+  async pressChord(...keys: string[]): Promise<void> {
+    const down = keys.map((value) => ({ type: 'keyDown', value }));
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+    await this.command('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }],
+    });
+  }
+
   /** Saves a viewport screenshot (WebGL included) under artifacts/ and returns its path. */
   async screenshot(name: string): Promise<string> {
     const data = (await this.command('GET', '/screenshot')) as string;
