@@ -1,5 +1,22 @@
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
+import { builtInTokenCss } from './ui/shell/appearance/tokens.ts';
+
+// The design tokens go into the page itself, so its first paint (the loading screen, before any
+// script has run) already has the app's colours, dark ones included when the system asks for them.
+function designTokens(): Plugin {
+  return {
+    name: 'kavilo-design-tokens',
+    transformIndexHtml: () => [
+      {
+        tag: 'style',
+        attrs: { 'data-kavilo-tokens': '' },
+        children: builtInTokenCss(),
+        injectTo: 'head-prepend',
+      },
+    ],
+  };
+}
 
 // The content security policy the desktop host sends with every answer of its scheme
 // (kContentSecurityPolicy in src/page_scripts.h; a host test holds the two equal). The browser
@@ -31,7 +48,7 @@ function contentSecurityPolicyMeta(): Plugin {
 export default defineConfig({
   root: 'ui',
   base: './',
-  plugins: [react(), contentSecurityPolicyMeta()],
+  plugins: [react(), designTokens(), contentSecurityPolicyMeta()],
   build: {
     outDir: '../dist',
     emptyOutDir: true,

@@ -11,6 +11,10 @@ packages=(
     clang-14 libfuzzer-14-dev
     nodejs npm
     xvfb xauth webkit2gtk-driver
+    # The icons are rendered from the SVG logo; the install test validates the desktop files;
+    # the single-instance test runs its own session bus; the start-up benchmark watches for the
+    # window with xwininfo; the desktop tests press the host's own shortcuts through X (xdotool).
+    librsvg2-common desktop-file-utils appstream dbus x11-utils xdotool
     chromium e2fsprogs
     # The backup archive is checked with the unzip people use to open it.
     unzip

@@ -10,11 +10,8 @@ namespace kavilo {
 HostRuntime::HostRuntime(CommandTable table)
     : table_(std::move(table)), pool_(std::max(2u, std::min(4u, std::thread::hardware_concurrency()))) {}
 
-Status HostRuntime::start() {
-    auto root = resolveWorkspaceRoot();
-    if (!root) return root.failure();
-    store_ = std::make_unique<WorkspaceStore>(root.value());
-    return success();
+void HostRuntime::start(const std::filesystem::path& root) {
+    store_ = std::make_unique<WorkspaceStore>(root);
 }
 
 void HostRuntime::handleMessage(const std::string& message, Reply reply, const PostToMain& postToMain) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,8 +20,8 @@ class HostRuntime {
 
     explicit HostRuntime(CommandTable table);
 
-    // Resolves the workspace root and creates the store; no message is served before.
-    Status start();
+    // Opens the store on the workspace root resolved at start-up; no message is served before.
+    void start(const std::filesystem::path& root);
 
     // `message` is the page's JSON text {"command": name, "args": object|null}. `reply` runs on
     // the main thread exactly once, with the answer's JSON text or a failure sentence.

@@ -11,7 +11,7 @@ import { launchBrowser, newAppContext, saveScreenshot } from './harness';
 import { ShellPage } from './shellPage';
 
 const DESKTOP_ONLY =
-  'AI Builder uses the secure desktop transport. Run the desktop app and configure ai-config.json. Voriruza and Graph work offline.';
+  'AI Builder uses the secure desktop transport. Run the desktop app and configure ai-config.json. Thoughts and Graph work offline.';
 
 const SAVED: ChatMessage[] = [
   { role: 'user', content: 'Make the sidebar narrower.' },

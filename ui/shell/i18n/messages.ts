@@ -39,7 +39,7 @@ const messagePatterns: readonly MessagePattern[] = [
   { pattern: /^Delete “([\s\S]*)”\?$/, russian: (m) => `Удалить «${part(m, 1)}»?` },
   { pattern: /^Create “([\s\S]*)”\?$/, russian: (m) => `Создать «${part(m, 1)}»?` },
   {
-    pattern: /^This removes ([0-9]+) blocks from the workspace\. This action cannot be undone\.$/,
+    pattern: /^This removes ([0-9]+) blocks? from the workspace\. This action cannot be undone\.$/,
     russian: (m) => `Будут удалены ${russianBlocks(part(m, 1))}. Это действие нельзя отменить.`,
   },
   {

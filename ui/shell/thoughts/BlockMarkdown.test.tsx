@@ -1,7 +1,7 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import type { ReactNode } from 'react';
-import { BlockMarkdown, WikiLinkButton } from './BlockMarkdown';
+import { BlockMarkdown, TaskToggleContext, WikiLinkButton } from './BlockMarkdown';
 import { wikiLinkTarget } from './wikiLinks';
 
 const known = new Set(['trip']);
@@ -100,5 +100,28 @@ describe('BlockMarkdown rendering', () => {
     expect(render('[x](https://example.com)')).toContain(
       '<a href="https://example.com" target="_blank" rel="noopener noreferrer">x</a>',
     );
+  });
+});
+
+describe('BlockMarkdown task lists', () => {
+  const list = '- [ ] buy **paper**\n- [x] sharpen pencils\n  - [ ] nested';
+
+  it('names every box by its item and keeps the boxes read-only where nothing can save', () => {
+    const html = render(list);
+    expect(html).toContain('aria-label="buy paper"');
+    // The nested item's words are not part of its parent's name.
+    expect(html).toContain('aria-label="sharpen pencils"');
+    expect(html).toContain('aria-label="nested"');
+    expect(html.match(/disabled=""/g)).toHaveLength(3);
+    expect(html.match(/checked=""/g)).toHaveLength(1);
+  });
+
+  it('hands the offset of the item to the view that saves, and enables the boxes there', () => {
+    const html = renderToStaticMarkup(
+      <TaskToggleContext.Provider value={() => {}}>
+        <BlockMarkdown content={list} WikiLink={TestLink} />
+      </TaskToggleContext.Provider>,
+    );
+    expect(html).not.toContain('disabled');
   });
 });

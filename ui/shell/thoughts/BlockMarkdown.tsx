@@ -4,7 +4,9 @@
 // can freeze or take down the view.
 import {
   Component,
+  createContext,
   memo,
+  useContext,
   type ComponentProps,
   type ComponentType,
   type MouseEvent,
@@ -112,6 +114,46 @@ function followInBlock(event: MouseEvent<HTMLAnchorElement>, href: string): void
   target?.scrollIntoView({ block: 'center', behavior: 'smooth' });
 }
 
+/**
+ * Ticks or clears the task item that starts at an offset of the shown text. Provided by the view
+ * that can save the text; without it the boxes are shown read-only.
+ */
+export const TaskToggleContext = createContext<((offset: number) => void) | null>(null);
+
+interface TaskItem {
+  readonly offset: number;
+  readonly label: string;
+}
+
+const TaskItemContext = createContext<TaskItem | null>(null);
+
+type HastNode = NonNullable<ExtraProps['node']> | { type: string; value?: string; children?: unknown[] };
+
+/** The words of a task item, without those of lists nested in it: the name of its box. */
+function itemText(node: HastNode): string {
+  if ('value' in node && typeof node.value === 'string') return node.value;
+  if ('tagName' in node && (node.tagName === 'ul' || node.tagName === 'ol')) return '';
+  const children = 'children' in node && Array.isArray(node.children) ? (node.children as HastNode[]) : [];
+  return children.map(itemText).join('');
+}
+
+function TaskCheckbox({ checked }: { checked: boolean }) {
+  const toggle = useContext(TaskToggleContext);
+  const item = useContext(TaskItemContext);
+  return (
+    <input
+      type="checkbox"
+      className="task-box"
+      checked={checked}
+      disabled={!toggle || !item}
+      aria-label={item?.label}
+      onChange={() => {
+        if (toggle && item) toggle(item.offset);
+      }}
+    />
+  );
+}
+
 function followExternal(event: MouseEvent<HTMLAnchorElement>, href: string): void {
   // An emptied (refused) address would reopen the app itself; it does nothing instead.
   if (href === '') {
@@ -149,6 +191,22 @@ function componentsWith(WikiLink: WikiLinkComponent): Components {
           {children}
         </a>
       );
+    },
+    li({ node, className, children }) {
+      const offset = node?.position?.start.offset;
+      const task = className?.split(' ').includes('task-list-item') && offset !== undefined;
+      if (!task || !node) return <li className={className}>{children}</li>;
+      const label = itemText(node).replace(/\s+/g, ' ').trim();
+      return (
+        <li className={className}>
+          <TaskItemContext.Provider value={{ offset, label }}>{children}</TaskItemContext.Provider>
+        </li>
+      );
+    },
+    input({ type, checked }) {
+      // Markdown makes inputs only for task items; anything else stays an inert box.
+      if (type !== 'checkbox') return <input type={type} disabled />;
+      return <TaskCheckbox checked={checked === true} />;
     },
     img({ src, alt }: { src?: string; alt?: string }) {
       // A refused address leaves no source at all rather than one pointing back at the page.

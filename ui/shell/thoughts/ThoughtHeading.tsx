@@ -1,5 +1,5 @@
 // The heading of an open thought: eyebrow, the title (double click renames), and a muted line
-// with the number of blocks and the day it was started.
+// with the number of blocks (counted as blocks, in the language's plural) and the day it was started.
 import type { Thought } from '../../model/records';
 import { renameThoughtReported } from '../store';
 import { useTranslator } from '../useTranslator';
@@ -19,7 +19,7 @@ export function ThoughtHeading({ thought }: { thought: Thought }) {
         {thought.title}
       </h1>
       <p className="muted thought-meta" data-testid="thought-meta">
-        {count(thought.blocks.length, 'thought')} · {t('Started')} {started}
+        {count(thought.blocks.length, 'block')} · {t('Started')} {started}
       </p>
     </header>
   );
