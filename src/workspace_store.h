@@ -62,13 +62,19 @@ class WorkspaceStore {
     // "Workspace is busy" once the lock is broken or when another process keeps the workspace
     // longer than kWorkspaceLockPatience. An exception escaping `work` breaks the lock and becomes
     // a failure.
+    //
+    // The first operation after start, and any operation that finds the record of a commit cut
+    // short (by this process or another), first finishes or undoes that commit and removes the
+    // temporary files a crash left behind, holding the lock between processes exclusively.
     template <class T>
     Result<T> withLock(const std::function<Result<T>()>& work, Access access = Access::Write) {
         std::lock_guard guard(mutex_);
         if (broken_) return fail(kWorkspaceBusy);
         try {
-            auto held = lockBetweenProcesses(access);
+            const bool recover = !recovered_ || journalPresent();
+            auto held = lockBetweenProcesses(recover ? Access::Write : access);
             if (!held) return held.failure();
+            if (recover) recoverLocked();
             return work();
         } catch (...) {
             broken_ = true;
@@ -88,6 +94,10 @@ class WorkspaceStore {
     FileSystem::EntryStatus removeHostFile(const std::filesystem::path& name);
 
     bool isBroken();
+
+    // What recovery found since start: files of an unfinished commit that someone else changed
+    // meanwhile (left as they are), and steps it could not take. One sentence each.
+    std::vector<std::string> recoveryWarnings();
 
     // How long to wait for another process; kWorkspaceLockPatience unless a test shortens it.
     void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
@@ -127,8 +137,18 @@ class WorkspaceStore {
     Result<FileMap> readWorkspaceLocked();
     Status commitFilesLocked(const std::vector<FileChange>& changes);
     Result<std::vector<Target>> checkPass(const std::vector<FileChange>& changes);
-    Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
-    Status applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
+    Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                      std::string& stamp);
+    Status applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                     const std::string& stamp);
+
+    // Recovery of a commit cut short (commit_recovery.cpp).
+    bool journalPresent();
+    void recoverLocked();
+    // Finishes or undoes the commit the journal records; false when a step failed and the journal
+    // has to stay for the next attempt.
+    bool finishJournal(FileSystem::Folder root, FileSystem::Folder host, const std::string& text);
+    void removeTemporaries(FileSystem::Folder root);
 
     // The root, opened by its full path (links on the way to it are followed).
     Result<FolderHandle> openRoot(bool create, const char* failure);
@@ -141,11 +161,16 @@ class WorkspaceStore {
     // replaced when it failed.
     Status writeIn(FileSystem::Folder folder, const std::filesystem::path& name, const std::string& text,
                    FileSystem::Permissions permissions, bool& replaced);
+    // The first half of writeIn: the text as a new, flushed and closed temporary file in `folder`.
+    Result<std::filesystem::path> writeTemporary(FileSystem::Folder folder, const std::string& text,
+                                                 FileSystem::Permissions permissions);
 
     std::filesystem::path root_;
     FileSystem& fileSystem_;
     std::mutex mutex_;
     bool broken_ = false;
+    bool recovered_ = false;
+    std::vector<std::string> recoveryWarnings_;
     std::chrono::milliseconds lockPatience_ = kWorkspaceLockPatience;
 };
 

@@ -14,6 +14,8 @@ import { ThoughtLibraryOverlay } from './frame/ThoughtLibraryOverlay';
 import { TopBar } from './frame/TopBar';
 import { useWidthRules } from './frame/useWidthRules';
 import { LoadingScreen } from './LoadingScreen';
+import { BackupsDialog } from './backups/BackupsDialog';
+import { useBackupsPlace } from './backups/backupsPlace';
 import { SettingsDialog } from './settings/SettingsDialog';
 import { loadWorkspace, useAppStore } from './store';
 
@@ -35,6 +37,7 @@ function Frame() {
   const rules = useWidthRules();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [libraryOpen, setLibraryOpen] = useState(false);
+  const backups = useBackupsPlace();
   const openSettings = () => setSettingsOpen(true);
   const { density } = layout.appearance;
   const sidebarShown = layout.sidebar.visible && !layout.sidebar.collapsed && !rules.narrow;
@@ -58,6 +61,7 @@ function Frame() {
         </div>
       </div>
       {settingsOpen && <SettingsDialog onClose={() => setSettingsOpen(false)} />}
+      {backups.open && <BackupsDialog />}
       {rules.narrow && libraryOpen && <ThoughtLibraryOverlay onClose={() => setLibraryOpen(false)} />}
       {rules.narrow && <BottomBar libraryOpen={libraryOpen} setLibraryOpen={setLibraryOpen} />}
       <PromptDialog />

@@ -153,6 +153,10 @@ export class WorkspacePersistence {
       }
     }
 
+    // What the storage found on its own, such as files of an interrupted save that another
+    // program changed meanwhile.
+    if (this.files.warnings) warnings.push(...(await this.files.warnings()));
+
     this.rawTexts = raw;
     this.thoughtPaths = paths;
     this.blocked = blocked;

@@ -19,6 +19,11 @@ export interface FileBackend {
   commit(changes: readonly FileChange[]): Promise<void>;
   /** Where the workspace is stored, for display. */
   location(): Promise<string>;
+  /**
+   * Problems the storage found and handled by itself since it started (the desktop host's
+   * recovery of a save cut short), one sentence each; adapters without any leave it out.
+   */
+  warnings?(): Promise<string[]>;
 }
 
 export const FILES_CHANGED_OUTSIDE = 'Files changed outside Kavilo. Reload the workspace before saving.';

@@ -1,12 +1,14 @@
 // Where the workspace lives, a backup download of every file, and reading the files again.
 
-import { Download, RefreshCw } from 'lucide-react';
+import { Download, History, RefreshCw } from 'lucide-react';
+import { openBackups } from '../backups/backupsPlace';
 import { exportBackup } from '../exportBackup';
 import { appPersistence, loadWorkspace, useAppStore, workspaceCommands } from '../store';
-import { useTranslator } from '../useTranslator';
+import { usePair, useTranslator } from '../useTranslator';
 
 export function LocalFilesSection() {
   const { t, message } = useTranslator();
+  const pair = usePair();
   const location = useAppStore((state) => state.location);
   const busy = useAppStore((state) => state.busy);
   return (
@@ -34,6 +36,15 @@ export function LocalFilesSection() {
         >
           <RefreshCw size={16} aria-hidden="true" />
           {t('Reload files')}
+        </button>
+        <button
+          type="button"
+          className="secondary-button"
+          data-testid="open-backups"
+          onClick={() => openBackups()}
+        >
+          <History size={16} aria-hidden="true" />
+          {pair('Backups', 'Резервные копии')}
         </button>
       </div>
     </section>
