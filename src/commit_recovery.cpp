@@ -102,7 +102,7 @@ std::vector<std::string> WorkspaceStore::recoveryWarnings() {
     return recoveryWarnings_;
 }
 
-void WorkspaceStore::recoverLocked() {
+void WorkspaceStore::recoverLocked(bool exclusive) {
     const bool firstTime = !recovered_;
     recovered_ = true;
     FileSystem::Folder rootHandle = FileSystem::kNoFolder;
@@ -111,7 +111,8 @@ void WorkspaceStore::recoverLocked() {
     const auto host = openChild(fileSystem_, root.get(), kHostFolder);
     if (!host) return;
     std::string text;
-    if (fileSystem_.readFile(host.get(), kCommitJournalName, kMaxWorkspaceFileBytes, text) == EntryStatus::Ok &&
+    if (exclusive &&
+        fileSystem_.readFile(host.get(), kCommitJournalName, kMaxWorkspaceFileBytes, text) == EntryStatus::Ok &&
         finishJournal(root.get(), host.get(), text)) {
         if (fileSystem_.removeFile(host.get(), kCommitJournalName) == EntryStatus::Ok)
             fileSystem_.flushFolder(host.get());

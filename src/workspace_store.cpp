@@ -396,8 +396,10 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
                 if (removed) fileSystem_.flushFolder(folder);
                 undone = undone && removed;
             } else {
+                // A text put back whose folder flush failed is back all the same.
                 bool restored = false;
-                undone = writeIn(folder, path.name, *done.expected, permissions, restored).ok() && undone;
+                undone = (writeIn(folder, path.name, *done.expected, permissions, restored).ok() || restored) &&
+                         undone;
             }
         }
         discardPrepared();
@@ -435,10 +437,10 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
         }
         if (!step) return fail(afterUndo(step.error(), backedUp, undo()));
     }
-    // The new names are not durable until the folders' entries are. A failure here leaves the
-    // new texts in place, so the journal stays and the next start makes sure of them.
+    // The new names are not durable until the folders' entries are; a commit that cannot make
+    // them so is undone like one whose rename failed.
     for (const auto folder : touched) {
-        if (!fileSystem_.flushFolder(folder)) return fail("Could not flush file to disk");
+        if (!fileSystem_.flushFolder(folder)) return fail(afterUndo("Could not flush file to disk", backedUp, undo()));
     }
     dropJournal();
     return success();
@@ -473,10 +475,10 @@ FileSystem::EntryStatus WorkspaceStore::removeHostFile(const std::filesystem::pa
     return status;
 }
 
-Result<std::filesystem::path> WorkspaceStore::writeTemporary(FileSystem::Folder folder, const std::string& text,
-                                                             FileSystem::Permissions permissions) {
-    std::filesystem::path temporary;
-    FileSystem::Handle handle = FileSystem::kInvalidHandle;
+Status WorkspaceStore::fillTemporary(FileSystem::Folder folder, const std::string& text,
+                                     FileSystem::Permissions permissions, std::filesystem::path& temporary,
+                                     FileSystem::Handle& handle) {
+    handle = FileSystem::kInvalidHandle;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && handle == FileSystem::kInvalidHandle;
          ++attempt) {
         temporary = ".tmp" + randomSuffix();
@@ -488,6 +490,7 @@ Result<std::filesystem::path> WorkspaceStore::writeTemporary(FileSystem::Folder 
 
     auto abandon = [&](const char* message) {
         fileSystem_.close(handle);
+        handle = FileSystem::kInvalidHandle;
         fileSystem_.removeFile(folder, temporary);
         return fail(message);
     };
@@ -498,6 +501,15 @@ Result<std::filesystem::path> WorkspaceStore::writeTemporary(FileSystem::Folder 
         written += static_cast<std::size_t>(n);
     }
     if (!fileSystem_.flush(handle)) return abandon("Could not flush file to disk");
+    return success();
+}
+
+Result<std::filesystem::path> WorkspaceStore::writeTemporary(FileSystem::Folder folder, const std::string& text,
+                                                             FileSystem::Permissions permissions) {
+    std::filesystem::path temporary;
+    FileSystem::Handle handle = FileSystem::kInvalidHandle;
+    auto filled = fillTemporary(folder, text, permissions, temporary, handle);
+    if (!filled) return filled.failure();
     fileSystem_.close(handle);
     return temporary;
 }
@@ -505,19 +517,25 @@ Result<std::filesystem::path> WorkspaceStore::writeTemporary(FileSystem::Folder 
 Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem::path& name,
                                const std::string& text, FileSystem::Permissions permissions, bool& replaced) {
     replaced = false;
-    auto temporary = writeTemporary(folder, text, permissions);
-    if (!temporary) return temporary.failure();
-    switch (fileSystem_.replace(folder, temporary.value(), name)) {
+    std::filesystem::path temporary;
+    FileSystem::Handle handle = FileSystem::kInvalidHandle;
+    auto filled = fillTemporary(folder, text, permissions, temporary, handle);
+    if (!filled) return filled;
+    auto abandon = [&](const char* message) {
+        fileSystem_.close(handle);
+        fileSystem_.removeFile(folder, temporary);
+        return fail(message);
+    };
+    switch (fileSystem_.replace(folder, temporary, name)) {
         case EntryStatus::Ok:
             break;
         case EntryStatus::NameTooLong:
-            fileSystem_.removeFile(folder, temporary.value());
-            return fail(kNameTooLong);
+            return abandon(kNameTooLong);
         default:
-            fileSystem_.removeFile(folder, temporary.value());
-            return fail("Could not replace file. Check write permissions.");
+            return abandon("Could not replace file. Check write permissions.");
     }
     replaced = true;
+    fileSystem_.close(handle);
     // The new name is not durable until the folder's entry is.
     if (!fileSystem_.flushFolder(folder)) return fail("Could not flush file to disk");
     return success();

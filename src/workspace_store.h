@@ -63,18 +63,19 @@ class WorkspaceStore {
     // longer than kWorkspaceLockPatience. An exception escaping `work` breaks the lock and becomes
     // a failure.
     //
-    // The first operation after start, and any operation that finds the record of a commit cut
-    // short (by this process or another), first finishes or undoes that commit and removes the
-    // temporary files a crash left behind, holding the lock between processes exclusively.
+    // Any operation that finds the record of a commit cut short (by this process or another) first
+    // finishes or undoes that commit, holding the lock between processes exclusively; the first
+    // operation after start also removes the temporary files a crash left behind (no commit of
+    // any process is in flight while even a shared lock is held).
     template <class T>
     Result<T> withLock(const std::function<Result<T>()>& work, Access access = Access::Write) {
         std::lock_guard guard(mutex_);
         if (broken_) return fail(kWorkspaceBusy);
         try {
-            const bool recover = !recovered_ || journalPresent();
-            auto held = lockBetweenProcesses(recover ? Access::Write : access);
+            const bool unfinished = journalPresent();
+            auto held = lockBetweenProcesses(unfinished ? Access::Write : access);
             if (!held) return held.failure();
-            if (recover) recoverLocked();
+            if (unfinished || !recovered_) recoverLocked(/*exclusive=*/unfinished || access == Access::Write);
             return work();
         } catch (...) {
             broken_ = true;
@@ -144,7 +145,8 @@ class WorkspaceStore {
 
     // Recovery of a commit cut short (commit_recovery.cpp).
     bool journalPresent();
-    void recoverLocked();
+    // Finishes a journal only when the lock between processes is held exclusively.
+    void recoverLocked(bool exclusive);
     // Finishes or undoes the commit the journal records; false when a step failed and the journal
     // has to stay for the next attempt.
     bool finishJournal(FileSystem::Folder root, FileSystem::Folder host, const std::string& text);
@@ -161,7 +163,10 @@ class WorkspaceStore {
     // replaced when it failed.
     Status writeIn(FileSystem::Folder folder, const std::filesystem::path& name, const std::string& text,
                    FileSystem::Permissions permissions, bool& replaced);
-    // The first half of writeIn: the text as a new, flushed and closed temporary file in `folder`.
+    // A new temporary file in `folder` holding the text, flushed and still open.
+    Status fillTemporary(FileSystem::Folder folder, const std::string& text, FileSystem::Permissions permissions,
+                         std::filesystem::path& temporary, FileSystem::Handle& handle);
+    // The text as a new, flushed and closed temporary file in `folder`, for a commit to rename later.
     Result<std::filesystem::path> writeTemporary(FileSystem::Folder folder, const std::string& text,
                                                  FileSystem::Permissions permissions);
 

@@ -100,7 +100,7 @@ TEST(CommitRecovery, EveryCrashPointEndsAllOldOrAllNew) {
     // Count the steps of an undisturbed commit.
     prepare(root);
     CrashingFileSystem counter(-1);
-    WorkspaceStore(root, counter).readWorkspace();
+    ASSERT_TRUE(WorkspaceStore(root, counter).readWorkspace().ok());
     counter.steps = 0;
     ASSERT_TRUE(WorkspaceStore(root, counter).commitFiles(batch()).ok());
     const int total = counter.steps;

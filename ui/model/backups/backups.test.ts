@@ -46,7 +46,10 @@ describe('filterBackups', () => {
 
 describe('olderThan', () => {
   it('counts the saves before the moment and the bytes they take', () => {
-    const backups = [backup('3000000', ['thoughts/a.md', 10]), backup('1000000', ['thoughts/a.md', 4], ['thoughts/b.md', 2])];
+    const backups = [
+      backup('3000000', ['thoughts/a.md', 10]),
+      backup('1000000', ['thoughts/a.md', 4], ['thoughts/b.md', 2]),
+    ];
     expect(totalBytes(backups)).toBe(16);
     expect(olderThan(backups, new Date(2))).toEqual({ count: 1, bytes: 6 });
     expect(olderThan(backups, new Date(0))).toEqual({ count: 0, bytes: 0 });

@@ -101,10 +101,7 @@ export function filterBackups(
 export type DiffLineKind = 'same' | 'removed' | 'added';
 
 /** Line by line, what turns `earlier` into `current`. */
-export function lineDifferences(
-  earlier: string,
-  current: string,
-): { kind: DiffLineKind; text: string }[] {
+export function lineDifferences(earlier: string, current: string): { kind: DiffLineKind; text: string }[] {
   const lines: { kind: DiffLineKind; text: string }[] = [];
   for (const part of diffLines(earlier, current)) {
     const kind: DiffLineKind = part.added ? 'added' : part.removed ? 'removed' : 'same';
@@ -124,4 +121,9 @@ export function sizeParts(bytes: number): { value: string; unit: 'B' | 'KB' | 'M
     unit += 1;
   }
   return { value: unit === 0 ? String(value) : value.toFixed(1), unit: units[unit] ?? 'GB' };
+}
+
+/** The moment `days` days before `now`: "older than 30 days" means saved before it. */
+export function daysBefore(days: number, now: Date = new Date()): Date {
+  return new Date(now.getTime() - days * 86_400_000);
 }

@@ -20,7 +20,8 @@ export async function restoreVersion(
     const restored = parseThought(text);
     const { thoughts, workspace } = store.getState();
     const index = thoughts.findIndex((thought) => thought.id === restored.id);
-    const next = index < 0 ? [...thoughts, restored] : thoughts.map((thought, i) => (i === index ? restored : thought));
+    const next =
+      index < 0 ? [...thoughts, restored] : thoughts.map((thought, i) => (i === index ? restored : thought));
     await store.getState().commit({ thoughts: next, workspace });
     store.getState().open(restored.id);
     return;

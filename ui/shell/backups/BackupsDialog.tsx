@@ -5,6 +5,7 @@ import { History, RotateCcw, Trash, X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import {
   dateToStamp,
+  daysBefore,
   filterBackups,
   olderThan,
   sizeParts,
@@ -55,7 +56,8 @@ export function BackupsDialog() {
     let current = true;
     backupSource.list().then(
       (list) => current && setBackups(list),
-      (failure: unknown) => current && setStatus(String(failure instanceof Error ? failure.message : failure)),
+      (failure: unknown) =>
+        current && setStatus(String(failure instanceof Error ? failure.message : failure)),
     );
     return () => {
       current = false;
@@ -81,8 +83,7 @@ export function BackupsDialog() {
     const units = { B: pair('B', 'Б'), KB: pair('KB', 'КБ'), MB: pair('MB', 'МБ'), GB: pair('GB', 'ГБ') };
     return `${value} ${units[unit]}`;
   };
-  const when = (date: Date) =>
-    date.toLocaleString(locale, { dateStyle: 'medium', timeStyle: 'medium' });
+  const when = (date: Date) => date.toLocaleString(locale, { dateStyle: 'medium', timeStyle: 'medium' });
 
   const open = async (stamp: string, path: string) => {
     if (!backupSource) return;
@@ -98,7 +99,12 @@ export function BackupsDialog() {
     if (!opened) return;
     try {
       await restoreVersion(appStore, appPersistence, opened.path, opened.text);
-      setStatus(pair('Restored. The text it replaced is kept as a backup too.', 'Восстановлено. Заменённый текст тоже сохранён в резервных копиях.'));
+      setStatus(
+        pair(
+          'Restored. The text it replaced is kept as a backup too.',
+          'Восстановлено. Заменённый текст тоже сохранён в резервных копиях.',
+        ),
+      );
       setOpened(null);
       setReloads((n) => n + 1);
     } catch (failure) {
@@ -108,14 +114,17 @@ export function BackupsDialog() {
 
   const deleteOlder = async (days: number, label: string) => {
     if (!backupSource || !backups) return;
-    const before = new Date(Date.now() - days * 86_400_000);
+    const before = daysBefore(days);
     const { count, bytes } = olderThan(backups, before);
     if (count === 0) {
       setStatus(pair('No backups are that old.', 'Таких старых резервных копий нет.'));
       return;
     }
     const answer = await promptCenter.prompt(
-      pair(`Delete ${count} backups (${formatSize(bytes)})?`, `Удалить резервные копии: ${count} (${formatSize(bytes)})?`),
+      pair(
+        `Delete ${count} backups (${formatSize(bytes)})?`,
+        `Удалить резервные копии: ${count} (${formatSize(bytes)})?`,
+      ),
       undefined,
       true,
       pair(
@@ -126,7 +135,12 @@ export function BackupsDialog() {
     if (answer !== 'yes') return;
     try {
       const removed = await backupSource.deleteBefore(dateToStamp(before));
-      setStatus(pair(`Deleted ${removed.folders} backups, ${formatSize(removed.bytes)}.`, `Удалено резервных копий: ${removed.folders}, ${formatSize(removed.bytes)}.`));
+      setStatus(
+        pair(
+          `Deleted ${removed.folders} backups, ${formatSize(removed.bytes)}.`,
+          `Удалено резервных копий: ${removed.folders}, ${formatSize(removed.bytes)}.`,
+        ),
+      );
       setReloads((n) => n + 1);
     } catch (failure) {
       appStore.getState().notify(failure);
@@ -242,7 +256,10 @@ export function BackupsDialog() {
             ))}
           </ol>
           {backups && backups.length > 0 && (
-            <div className="settings-actions" aria-label={pair('Delete backups older than…', 'Удалить копии старше…')}>
+            <div
+              className="settings-actions"
+              aria-label={pair('Delete backups older than…', 'Удалить копии старше…')}
+            >
               <span className="muted">{pair('Delete backups older than…', 'Удалить копии старше…')}</span>
               {ageChoices.map((choice) => (
                 <button

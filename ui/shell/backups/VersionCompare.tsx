@@ -22,17 +22,29 @@ export function VersionCompare({
   const headings = (
     <div className="version-headings">
       <strong>{pair('This version', 'Эта версия')}</strong>
-      <strong>{current === null ? pair('Now: the file is deleted', 'Сейчас: файл удалён') : pair('Now', 'Сейчас')}</strong>
+      <strong>
+        {current === null ? pair('Now: the file is deleted', 'Сейчас: файл удалён') : pair('Now', 'Сейчас')}
+      </strong>
     </div>
   );
   return (
     <section className="version-compare" data-testid="version-compare">
       {markdown && (
         <div className="settings-actions" role="group" aria-label={pair('Show as', 'Показать как')}>
-          <button type="button" className="secondary-button" aria-pressed={!rendered} onClick={() => setRendered(false)}>
+          <button
+            type="button"
+            className="secondary-button"
+            aria-pressed={!rendered}
+            onClick={() => setRendered(false)}
+          >
             {pair('Source', 'Исходный текст')}
           </button>
-          <button type="button" className="secondary-button" aria-pressed={rendered} onClick={() => setRendered(true)}>
+          <button
+            type="button"
+            className="secondary-button"
+            aria-pressed={rendered}
+            onClick={() => setRendered(true)}
+          >
             {pair('Rendered', 'Оформленный текст')}
           </button>
         </div>
