@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
                 writeBytes(root / outside, *outsideText);
             }
         }
-        ::waitpid(start(root, "read_workspace", ""), &status, 0);
+        ::waitpid(start(root, "read_workspace", "{}"), &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::cerr << "trial " << trial << ": the restart failed\n";
             ++figures.halfApplied;
