@@ -23,7 +23,8 @@ class CountingFileSystem final : public kavilo::test::ForwardingFileSystem {
   public:
     std::size_t bytes = 0, flushes = 0, renames = 0, creates = 0;
 
-    Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions, bool& taken) override {
+    Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions,
+                           bool& taken) override {
         ++creates;
         return ForwardingFileSystem::createExclusive(folder, name, permissions, taken);
     }
@@ -47,7 +48,8 @@ class CountingFileSystem final : public kavilo::test::ForwardingFileSystem {
 };
 
 std::string thought(int index, int version) {
-    std::string text = "---\ntitle: Thought " + std::to_string(index) + "\nversion: " + std::to_string(version) + "\n---\n";
+    std::string text =
+        "---\ntitle: Thought " + std::to_string(index) + "\nversion: " + std::to_string(version) + "\n---\n";
     while (text.size() < 4096) text += "words of a thought, [[Thought 7]] #tag ";
     return text + "\n";
 }
@@ -87,7 +89,8 @@ int main(int argc, char** argv) {
                 // A rename: the thought moves to a new file, eight others get their links rewritten.
                 const int moved = 100 + round;
                 changes.push_back({pathOf(moved), std::nullopt, thought(moved, version[moved])});
-                changes.push_back({"thoughts/renamed-" + std::to_string(round) + ".md", thought(moved, 1), std::nullopt});
+                changes.push_back(
+                    {"thoughts/renamed-" + std::to_string(round) + ".md", thought(moved, 1), std::nullopt});
                 for (int k = 0; k < 8; ++k) {
                     const int i = 500 + round * 8 + k;
                     changes.push_back({pathOf(i), thought(i, version[i] + 1), thought(i, version[i])});
@@ -103,11 +106,12 @@ int main(int argc, char** argv) {
             }
         }
         std::sort(times.begin(), times.end());
-        std::printf("%-12s batch %-38s median %7.2f ms  p90 %7.2f ms  per commit: %8.0f bytes written, "
-                    "%5.1f flushes, %5.1f renames, %5.1f files created\n",
-                    label, kind.name, times[times.size() / 2], times[times.size() * 9 / 10],
-                    static_cast<double>(counting.bytes) / rounds, static_cast<double>(counting.flushes) / rounds,
-                    static_cast<double>(counting.renames) / rounds, static_cast<double>(counting.creates) / rounds);
+        std::printf(
+            "%-12s batch %-38s median %7.2f ms  p90 %7.2f ms  per commit: %8.0f bytes written, "
+            "%5.1f flushes, %5.1f renames, %5.1f files created\n",
+            label, kind.name, times[times.size() / 2], times[times.size() * 9 / 10],
+            static_cast<double>(counting.bytes) / rounds, static_cast<double>(counting.flushes) / rounds,
+            static_cast<double>(counting.renames) / rounds, static_cast<double>(counting.creates) / rounds);
     }
     fs::remove_all(root);
     return 0;

@@ -30,7 +30,8 @@ EntryStatus openBackups(FileSystem& fileSystem, const std::filesystem::path& roo
     auto status = fileSystem.openRoot(root, /*create=*/false, handle);
     if (status != EntryStatus::Ok) return status;
     const FolderHandle rootFolder(fileSystem, handle);
-    status = fileSystem.openFolder(rootFolder.get(), ".kavilo", /*create=*/false, FileSystem::kDefault, handle);
+    status =
+        fileSystem.openFolder(rootFolder.get(), ".kavilo", /*create=*/false, FileSystem::kDefault, handle);
     if (status != EntryStatus::Ok) return status;
     const FolderHandle host(fileSystem, handle);
     status = fileSystem.openFolder(host.get(), "backups", /*create=*/false, FileSystem::kDefault, handle);
@@ -61,7 +62,8 @@ std::vector<BackupFile> filesOf(FileSystem& fileSystem, FileSystem::Folder backu
         if (!open) continue;
         for (const auto& entry : fileSystem.listFolder(open.get()).names) {
             const std::string name = pathToUtf8(entry);
-            if (name != entry.native() || !isAllowedWorkspacePath(folder, name) || !isValidPathPiece(name)) continue;
+            if (name != entry.native() || !isAllowedWorkspacePath(folder, name) || !isValidPathPiece(name))
+                continue;
             std::uint64_t size = 0;
             if (fileSystem.fileSize(open.get(), entry, size) != EntryStatus::Ok) continue;
             files.push_back({std::string(folder) + "/" + name, size});

@@ -68,14 +68,17 @@ CommandTable buildCommandTable() {
     table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::MainThread, commitFiles});
     table.add({"workspace_location", {}, RunsOn::MainThread, workspaceLocation});
     table.add({"workspace_warnings", {}, RunsOn::MainThread, workspaceWarnings});
-    table.add({"list_backups", {}, RunsOn::MainThread,
-               [](const Json&, CommandContext& context) { return listBackups(context.store); }});
+    table.add({"list_backups", {}, RunsOn::MainThread, [](const Json&, CommandContext& context) {
+                   return listBackups(context.store);
+               }});
     table.add({"read_backup",
                {{"stamp", ArgType::String}, {"path", ArgType::String}},
                RunsOn::MainThread,
                nullptr,
                readBackupText});
-    table.add({"delete_backups", {{"before", ArgType::String}}, RunsOn::MainThread,
+    table.add({"delete_backups",
+               {{"before", ArgType::String}},
+               RunsOn::MainThread,
                [](const Json& args, CommandContext& context) {
                    return deleteBackupsBefore(context.store, args["before"].get<std::string>());
                }});

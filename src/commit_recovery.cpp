@@ -58,7 +58,8 @@ class Folders {
 FolderHandle openChild(FileSystem& fileSystem, FileSystem::Folder parent, const std::string& name) {
     FileSystem::Folder handle = FileSystem::kNoFolder;
     if (parent == FileSystem::kNoFolder ||
-        fileSystem.openFolder(parent, name, /*create=*/false, FileSystem::kDefault, handle) != EntryStatus::Ok) {
+        fileSystem.openFolder(parent, name, /*create=*/false, FileSystem::kDefault, handle) !=
+            EntryStatus::Ok) {
         return {};
     }
     return FolderHandle(fileSystem, handle);
@@ -69,7 +70,8 @@ void sweep(FileSystem& fileSystem, FileSystem::Folder folder) {
     if (folder == FileSystem::kNoFolder) return;
     bool removed = false;
     for (const auto& name : fileSystem.listFolder(folder).names) {
-        if (isTemporaryName(name.native())) removed = fileSystem.removeFile(folder, name) == EntryStatus::Ok || removed;
+        if (isTemporaryName(name.native()))
+            removed = fileSystem.removeFile(folder, name) == EntryStatus::Ok || removed;
     }
     if (removed) fileSystem.flushFolder(folder);
 }
@@ -112,7 +114,8 @@ void WorkspaceStore::recoverLocked(bool exclusive) {
     if (!host) return;
     std::string text;
     if (exclusive &&
-        fileSystem_.readFile(host.get(), kCommitJournalName, kMaxWorkspaceFileBytes, text) == EntryStatus::Ok &&
+        fileSystem_.readFile(host.get(), kCommitJournalName, kMaxWorkspaceFileBytes, text) ==
+            EntryStatus::Ok &&
         finishJournal(root.get(), host.get(), text)) {
         if (fileSystem_.removeFile(host.get(), kCommitJournalName) == EntryStatus::Ok)
             fileSystem_.flushFolder(host.get());
@@ -122,7 +125,8 @@ void WorkspaceStore::recoverLocked(bool exclusive) {
     if (firstTime) removeTemporaries(root.get());
 }
 
-bool WorkspaceStore::finishJournal(FileSystem::Folder root, FileSystem::Folder host, const std::string& text) {
+bool WorkspaceStore::finishJournal(FileSystem::Folder root, FileSystem::Folder host,
+                                   const std::string& text) {
     auto parsed = parseJournal(text);
     if (!parsed) {
         // Only an edit by hand makes the journal unreadable (it is written atomically): keep it
@@ -155,8 +159,8 @@ bool WorkspaceStore::finishJournal(FileSystem::Folder root, FileSystem::Folder h
             continue;
         }
         std::string current;
-        const auto read = fileSystem_.readFile(folder, paths[i]->name, kMaxWorkspaceFileBytes, current,
-                                               &permissions[i]);
+        const auto read =
+            fileSystem_.readFile(folder, paths[i]->name, kMaxWorkspaceFileBytes, current, &permissions[i]);
         std::optional<std::string> hash;
         if (read == EntryStatus::Ok) {
             hash = sha256Hex(current);
@@ -177,7 +181,8 @@ bool WorkspaceStore::finishJournal(FileSystem::Folder root, FileSystem::Folder h
     }
 
     const auto direction = chooseRecoveryDirection(journal, states, ready);
-    const auto backup = openChild(fileSystem_, openChild(fileSystem_, host, kBackupsFolder).get(), journal.backup);
+    const auto backup =
+        openChild(fileSystem_, openChild(fileSystem_, host, kBackupsFolder).get(), journal.backup);
     Folders copies(fileSystem_, backup.get());
     bool finished = true;
     for (std::size_t i = 0; i < count; ++i) {
@@ -191,9 +196,8 @@ bool WorkspaceStore::finishJournal(FileSystem::Folder root, FileSystem::Folder h
         const auto folder = folders.open(path.folder);
         bool done = true;
         if (direction == RecoveryDirection::Forward && states[i] == FileState::Old) {
-            done = entry.newHash
-                       ? fileSystem_.replace(folder, *entry.temporary, path.name) == EntryStatus::Ok
-                       : fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
+            done = entry.newHash ? fileSystem_.replace(folder, *entry.temporary, path.name) == EntryStatus::Ok
+                                 : fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
         } else if (direction == RecoveryDirection::Backward && states[i] == FileState::New) {
             if (!entry.oldHash) {
                 done = !entry.newHash || fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
@@ -201,13 +205,15 @@ bool WorkspaceStore::finishJournal(FileSystem::Folder root, FileSystem::Folder h
                 std::string copy;
                 const auto copyFolder = backup ? copies.open(path.folder) : FileSystem::kNoFolder;
                 done = copyFolder != FileSystem::kNoFolder &&
-                       fileSystem_.readFile(copyFolder, path.name, kMaxWorkspaceFileBytes, copy) == EntryStatus::Ok &&
+                       fileSystem_.readFile(copyFolder, path.name, kMaxWorkspaceFileBytes, copy) ==
+                           EntryStatus::Ok &&
                        sha256Hex(copy) == *entry.oldHash;
                 if (done) {
                     // A deleted file's folder may be gone as well.
                     auto target = openPath(root, path.folder, FileSystem::kDefault, "Cannot create folder");
                     bool replaced = false;
-                    done = target && writeIn(target.value().get(), path.name, copy, permissions[i], replaced).ok();
+                    done = target &&
+                           writeIn(target.value().get(), path.name, copy, permissions[i], replaced).ok();
                 }
             }
         }
@@ -229,12 +235,14 @@ bool WorkspaceStore::finishJournal(FileSystem::Folder root, FileSystem::Folder h
 
 void WorkspaceStore::removeTemporaries(FileSystem::Folder root) {
     for (const char* name : kWorkspaceFolders) sweep(fileSystem_, openChild(fileSystem_, root, name).get());
-    const auto backups = openChild(fileSystem_, openChild(fileSystem_, root, kHostFolder).get(), kBackupsFolder);
+    const auto backups =
+        openChild(fileSystem_, openChild(fileSystem_, root, kHostFolder).get(), kBackupsFolder);
     if (!backups) return;
     const auto newest = newestStamp(fileSystem_.listFolder(backups.get()).names);
     if (newest.empty()) return;
     const auto folder = openChild(fileSystem_, backups.get(), newest);
-    for (const char* name : kWorkspaceFolders) sweep(fileSystem_, openChild(fileSystem_, folder.get(), name).get());
+    for (const char* name : kWorkspaceFolders)
+        sweep(fileSystem_, openChild(fileSystem_, folder.get(), name).get());
 }
 
 }  // namespace kavilo

@@ -365,8 +365,8 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
     Status recorded = host ? success() : Status(host.failure());
     if (recorded) {
         bool replaced = false;
-        recorded = writeIn(host.value().get(), kCommitJournalName, journalText(journal), FileSystem::kOwnerOnly,
-                           replaced);
+        recorded = writeIn(host.value().get(), kCommitJournalName, journalText(journal),
+                           FileSystem::kOwnerOnly, replaced);
         // A journal that landed but could not be flushed is removed below like any other.
         if (!recorded && replaced) fileSystem_.removeFile(host.value().get(), kCommitJournalName);
     }
@@ -398,8 +398,9 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
             } else {
                 // A text put back whose folder flush failed is back all the same.
                 bool restored = false;
-                undone = (writeIn(folder, path.name, *done.expected, permissions, restored).ok() || restored) &&
-                         undone;
+                undone =
+                    (writeIn(folder, path.name, *done.expected, permissions, restored).ok() || restored) &&
+                    undone;
             }
         }
         discardPrepared();
@@ -440,7 +441,8 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
     // The new names are not durable until the folders' entries are; a commit that cannot make
     // them so is undone like one whose rename failed.
     for (const auto folder : touched) {
-        if (!fileSystem_.flushFolder(folder)) return fail(afterUndo("Could not flush file to disk", backedUp, undo()));
+        if (!fileSystem_.flushFolder(folder))
+            return fail(afterUndo("Could not flush file to disk", backedUp, undo()));
     }
     dropJournal();
     return success();
@@ -504,7 +506,8 @@ Status WorkspaceStore::fillTemporary(FileSystem::Folder folder, const std::strin
     return success();
 }
 
-Result<std::filesystem::path> WorkspaceStore::writeTemporary(FileSystem::Folder folder, const std::string& text,
+Result<std::filesystem::path> WorkspaceStore::writeTemporary(FileSystem::Folder folder,
+                                                             const std::string& text,
                                                              FileSystem::Permissions permissions) {
     std::filesystem::path temporary;
     FileSystem::Handle handle = FileSystem::kInvalidHandle;

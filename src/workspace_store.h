@@ -164,8 +164,9 @@ class WorkspaceStore {
     Status writeIn(FileSystem::Folder folder, const std::filesystem::path& name, const std::string& text,
                    FileSystem::Permissions permissions, bool& replaced);
     // A new temporary file in `folder` holding the text, flushed and still open.
-    Status fillTemporary(FileSystem::Folder folder, const std::string& text, FileSystem::Permissions permissions,
-                         std::filesystem::path& temporary, FileSystem::Handle& handle);
+    Status fillTemporary(FileSystem::Folder folder, const std::string& text,
+                         FileSystem::Permissions permissions, std::filesystem::path& temporary,
+                         FileSystem::Handle& handle);
     // The text as a new, flushed and closed temporary file in `folder`, for a commit to rename later.
     Result<std::filesystem::path> writeTemporary(FileSystem::Folder folder, const std::string& text,
                                                  FileSystem::Permissions permissions);

@@ -28,7 +28,8 @@ class CrashingFileSystem final : public test::ForwardingFileSystem {
     explicit CrashingFileSystem(int crashAt) : left_(crashAt) {}
     int steps = 0;
 
-    Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions, bool& taken) override {
+    Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions,
+                           bool& taken) override {
         step();
         return ForwardingFileSystem::createExclusive(folder, name, permissions, taken);
     }
@@ -144,7 +145,8 @@ TEST(CommitRecovery, AFileEditedBetweenCrashAndRestartIsKeptAndNamed) {
         CrashingFileSystem crashing(crashAt);
         WorkspaceStore dying(root, crashing);
         (void)dying.commitFiles(batch());
-        if (fs::exists(root / ".kavilo" / kCommitJournalName) && readBytes(root / "thoughts/a.md") == "old a\n")
+        if (fs::exists(root / ".kavilo" / kCommitJournalName) &&
+            readBytes(root / "thoughts/a.md") == "old a\n")
             break;
         ASSERT_LT(crashAt, 200);
     }
@@ -156,9 +158,10 @@ TEST(CommitRecovery, AFileEditedBetweenCrashAndRestartIsKeptAndNamed) {
     EXPECT_EQ(readBytes(root / "thoughts/c.md"), "new c\n");
     EXPECT_FALSE(fs::exists(root / "thoughts/b.md"));
     EXPECT_EQ(readBytes(root / "journal/2024-01-02.md"), "new day\n");
-    EXPECT_EQ(restarted.recoveryWarnings(),
-              std::vector<std::string>{
-                  "thoughts/a.md was changed outside Kavilo while a save was unfinished; it was left as it is."});
+    EXPECT_EQ(
+        restarted.recoveryWarnings(),
+        std::vector<std::string>{
+            "thoughts/a.md was changed outside Kavilo while a save was unfinished; it was left as it is."});
     EXPECT_FALSE(fs::exists(root / ".kavilo" / kCommitJournalName));
 }
 
@@ -247,10 +250,12 @@ TEST(ChooseRecoveryDirection, FinishesWhenEveryOldFileHasItsNewTextReady) {
 TEST(ParseJournal, RefusesWhatNoCommitWrites) {
     const CommitJournal journal{"12", {{"thoughts/a.md", sha256Hex("a"), std::nullopt, std::nullopt}}};
     ASSERT_TRUE(parseJournal(journalText(journal)).ok());
-    for (const char* text :
-         {"", "[]", R"({"version":2,"backup":"","changes":[]})", R"({"version":1,"backup":"../x","changes":[]})",
-          R"({"version":1,"backup":"","changes":[{"path":"thoughts/a.md","old":"zz","new":null}]})",
-          R"({"version":1,"backup":"","changes":[{"path":"thoughts/a.md","old":null,"new":null,"temporary":"../a"}]})"}) {
+    for (
+        const char* text :
+        {"", "[]", R"({"version":2,"backup":"","changes":[]})",
+         R"({"version":1,"backup":"../x","changes":[]})",
+         R"({"version":1,"backup":"","changes":[{"path":"thoughts/a.md","old":"zz","new":null}]})",
+         R"({"version":1,"backup":"","changes":[{"path":"thoughts/a.md","old":null,"new":null,"temporary":"../a"}]})"}) {
         EXPECT_FALSE(parseJournal(text).ok()) << text;
     }
 }

@@ -54,7 +54,8 @@ std::string commitArgs(const Batch& batch) {
     };
     nlohmann::json changes = nlohmann::json::array();
     for (const auto& [path, after] : batch.after) {
-        changes.push_back({{"path", path}, {"content", optional(after)}, {"expected", optional(batch.before.at(path))}});
+        changes.push_back(
+            {{"path", path}, {"content", optional(after)}, {"expected", optional(batch.before.at(path))}});
     }
     return nlohmann::json{{"changes", changes}}.dump();
 }

@@ -253,7 +253,8 @@ class PosixFileSystem final : public FileSystem {
         }
         if (S_ISLNK(info.st_mode)) return EntryStatus::Link;
         if (!S_ISDIR(info.st_mode)) return EntryStatus::NotRegular;
-        return ::unlinkat(fd(parent), name.c_str(), AT_REMOVEDIR) == 0 ? EntryStatus::Ok : EntryStatus::Failed;
+        return ::unlinkat(fd(parent), name.c_str(), AT_REMOVEDIR) == 0 ? EntryStatus::Ok
+                                                                       : EntryStatus::Failed;
     }
 
     Handle openLockFile(Folder folder, const std::filesystem::path& name) override {
