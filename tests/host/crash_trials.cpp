@@ -170,6 +170,8 @@ void check(const fs::path& root, const Batch& batch, const std::string& outside,
 
 int main(int argc, char** argv) {
     const int trials = argc > 1 ? std::atoi(argv[1]) : 200;
+    // A commit killed before it read all of its input must not take the trials down with it.
+    ::signal(SIGPIPE, SIG_IGN);
     TempDir base;
     const fs::path root = base / "ws";
     std::mt19937 random(12345);
