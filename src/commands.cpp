@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "ai_commands.h"
+#include "backups.h"
 #include "workspace_store.h"
 
 namespace kavilo {
@@ -74,6 +75,19 @@ Result<Json> workspaceLocation(const Json&, CommandContext& context) {
     return Json(pathToUtf8(context.store.root()));
 }
 
+Result<Json> workspaceWarnings(const Json&, CommandContext& context) {
+    return Json(context.store.recoveryWarnings());
+}
+
+Result<std::string> readBackupText(const Json& args, CommandContext& context) {
+    auto text = readBackup(context.store, args["stamp"].get<std::string>(), args["path"].get<std::string>());
+    if (!text) return text.failure();
+    std::string answer;
+    answer.reserve(text.value().size() + text.value().size() / 16 + 2);
+    appendJsonString(answer, text.value());
+    return answer;
+}
+
 }  // namespace
 
 CommandTable buildCommandTable() {
@@ -81,6 +95,21 @@ CommandTable buildCommandTable() {
     table.add({"read_workspace", {}, RunsOn::MainThread, nullptr, readWorkspace});
     table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::MainThread, commitFiles});
     table.add({"workspace_location", {}, RunsOn::MainThread, workspaceLocation});
+    table.add({"workspace_warnings", {}, RunsOn::MainThread, workspaceWarnings});
+    table.add({"list_backups", {}, RunsOn::MainThread, [](const Json&, CommandContext& context) {
+                   return listBackups(context.store);
+               }});
+    table.add({"read_backup",
+               {{"stamp", ArgType::String}, {"path", ArgType::String}},
+               RunsOn::MainThread,
+               nullptr,
+               readBackupText});
+    table.add({"delete_backups",
+               {{"before", ArgType::String}},
+               RunsOn::MainThread,
+               [](const Json& args, CommandContext& context) {
+                   return deleteBackupsBefore(context.store, args["before"].get<std::string>());
+               }});
     registerAiCommands(table);
     return table;
 }

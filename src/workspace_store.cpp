@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "commit_journal.h"
 #include "utf8.h"
 #include "workspace_paths.h"
 
@@ -243,9 +244,10 @@ Result<WorkspaceListing> WorkspaceStore::readWorkspaceLocked() {
 Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes) {
     auto checked = checkPass(changes);
     if (!checked) return checked.failure();
-    auto backedUp = backupPass(changes, checked.value());
+    std::string stamp;
+    auto backedUp = backupPass(changes, checked.value(), stamp);
     if (!backedUp) return backedUp;
-    return applyPass(changes, checked.value());
+    return applyPass(changes, checked.value(), stamp);
 }
 
 // Proves the disk holds what the page believes, before anything is written. Nothing is changed.
@@ -292,8 +294,8 @@ Result<std::vector<WorkspaceStore::Target>> WorkspaceStore::checkPass(
 
 // Copies every text about to be replaced or deleted into a new, owner-only backup folder, each
 // copy no more readable than its original. A failure leaves the workspace files untouched.
-Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
-                                  const std::vector<Target>& targets) {
+Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                                  std::string& stamp) {
     bool anyBackup = false;
     for (const auto& change : changes) anyBackup = anyBackup || change.expected.has_value();
     if (!anyBackup) return success();
@@ -301,7 +303,8 @@ Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
     if (!root) return root.failure();
     auto host = openPath(root.value().get(), kHostFolder, FileSystem::kDefault, "Cannot create folder");
     if (!host) return host.failure();
-    auto backup = openPath(host.value().get(), std::filesystem::path(kBackupsFolder) / backupStamp(),
+    stamp = backupStamp();
+    auto backup = openPath(host.value().get(), std::filesystem::path(kBackupsFolder) / stamp,
                            FileSystem::kOwnerOnly, "Cannot create folder");
     if (!backup) return backup.failure();
     std::map<std::string, FolderHandle> copies;
@@ -322,19 +325,92 @@ Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
     return success();
 }
 
-// Applies each change in order; if one fails, undoes the applied ones in reverse. Each folder is
+// Makes the batch all-or-nothing, also across a crash. Prepare: every new text becomes a flushed
+// temporary file beside its target. Journal: the batch is recorded durably (paths, hashes of old
+// and new texts, temporary names). Apply: each change in order is a rename or a removal; if one
+// fails, the applied ones are undone in reverse. Folders are flushed, then the journal goes: only
+// then is the commit complete, and only then does it report success. A crash anywhere in between
+// is finished or undone by recovery at the next start (commit_recovery.cpp). Each folder is
 // opened again from the root and each target checked again, so a link swapped in since the check
 // is refused. A replaced file keeps its permissions.
-Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets) {
+Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                                 const std::string& stamp) {
     bool backedUp = false;
     for (const auto& change : changes) backedUp = backedUp || change.expected.has_value();
+    if (changes.empty()) return success();
     auto root = openRoot(/*create=*/true, "Cannot create folder");
     if (!root) return fail(afterUndo(root.error(), backedUp, /*undone=*/true));
     OpenFolders folders(fileSystem_, root.value().get(), /*create=*/true);
-    std::vector<std::size_t> applied;
 
+    // The folder of a change, refusing a link in place of the folder or of the target.
+    auto folderOf = [&](const Target& target, FileSystem::Folder& folder) -> Status {
+        const auto opened = folders.open(target.path.folder, folder);
+        if (opened == EntryStatus::Link ||
+            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, target.path.name))) {
+            return fail(kSymbolicLink);
+        }
+        if (opened != EntryStatus::Ok) return fail("Cannot create folder");
+        return success();
+    };
+
+    std::vector<std::optional<std::filesystem::path>> prepared(changes.size());
+    auto discardPrepared = [&] {
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            FileSystem::Folder folder = FileSystem::kNoFolder;
+            if (prepared[i] && folders.open(targets[i].path.folder, folder) == EntryStatus::Ok)
+                fileSystem_.removeFile(folder, *prepared[i]);
+        }
+    };
+
+    CommitJournal journal{stamp, {}};
+    journal.entries.reserve(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const auto& change = changes[i];
+        JournalEntry entry{change.path, std::nullopt, std::nullopt, std::nullopt};
+        if (change.expected) entry.oldHash = sha256Hex(*change.expected);
+        if (change.content) {
+            FileSystem::Folder folder = FileSystem::kNoFolder;
+            Status step = folderOf(targets[i], folder);
+            if (step) {
+                auto temporary = writeTemporary(folder, *change.content, targets[i].permissions);
+                if (temporary) {
+                    prepared[i] = temporary.value();
+                } else {
+                    step = temporary.failure();
+                }
+            }
+            if (!step) {
+                discardPrepared();
+                return fail(afterUndo(step.error(), backedUp, /*undone=*/true));
+            }
+            entry.newHash = sha256Hex(*change.content);
+            entry.temporary = pathToUtf8(*prepared[i]);
+        }
+        journal.entries.push_back(std::move(entry));
+    }
+
+    auto host = openPath(root.value().get(), kHostFolder, FileSystem::kDefault, "Cannot create folder");
+    Status recorded = host ? success() : Status(host.failure());
+    if (recorded) {
+        bool replaced = false;
+        recorded = writeIn(host.value().get(), kCommitJournalName, journalText(journal),
+                           FileSystem::kOwnerOnly, replaced);
+        // A journal that landed but could not be flushed is removed below like any other.
+        if (!recorded && replaced) fileSystem_.removeFile(host.value().get(), kCommitJournalName);
+    }
+    if (!recorded) {
+        discardPrepared();
+        return fail(afterUndo(recorded.error(), backedUp, /*undone=*/true));
+    }
+    auto dropJournal = [&] {
+        if (fileSystem_.removeFile(host.value().get(), kCommitJournalName) == EntryStatus::Ok)
+            fileSystem_.flushFolder(host.value().get());
+    };
+
+    std::vector<std::size_t> applied;
     // Puts back what the applied changes replaced and removes what they created; false when a
-    // step of that failed (the backups still hold every replaced text).
+    // step of that failed (the backups still hold every replaced text, and the journal stays so
+    // that recovery finishes the undo).
     auto undo = [&] {
         bool undone = true;
         for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
@@ -348,39 +424,55 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
                 if (removed) fileSystem_.flushFolder(folder);
                 undone = undone && removed;
             } else {
+                // A text put back whose folder flush failed is back all the same.
                 bool restored = false;
-                undone = writeIn(folder, path.name, *done.expected, permissions, restored).ok() && undone;
+                undone =
+                    (writeIn(folder, path.name, *done.expected, permissions, restored).ok() || restored) &&
+                    undone;
             }
         }
+        discardPrepared();
+        if (undone) dropJournal();
         return undone;
     };
 
+    std::vector<FileSystem::Folder> touched;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const auto& change = changes[i];
-        const auto& [path, permissions] = targets[i];
+        const auto& path = targets[i].path;
         FileSystem::Folder folder = FileSystem::kNoFolder;
-        const auto opened = folders.open(path.folder, folder);
-        Status step = success();
-        if (opened == EntryStatus::Link ||
-            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, path.name))) {
-            step = fail(kSymbolicLink);
-        } else if (opened != EntryStatus::Ok) {
-            step = fail("Cannot create folder");
-        }
+        Status step = folderOf(targets[i], folder);
         bool changed = false;  // the target already holds the change, even if a later step failed
         if (step && !change.content) {
             changed = fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
-            // The folder flush is best effort: reporting a failure after the file is gone would
-            // leave a deleted file that the undo does not restore.
-            if (changed) fileSystem_.flushFolder(folder);
             if (!changed) step = fail("Could not delete file");
         } else if (step) {
-            // A folder flush that fails after the rename leaves the new text in place.
-            step = writeIn(folder, path.name, *change.content, permissions, changed);
+            switch (fileSystem_.replace(folder, *prepared[i], path.name)) {
+                case EntryStatus::Ok:
+                    changed = true;
+                    prepared[i].reset();
+                    break;
+                case EntryStatus::NameTooLong:
+                    step = fail(kNameTooLong);
+                    break;
+                default:
+                    step = fail("Could not replace file. Check write permissions.");
+                    break;
+            }
         }
-        if (changed) applied.push_back(i);
+        if (changed) {
+            applied.push_back(i);
+            if (std::find(touched.begin(), touched.end(), folder) == touched.end()) touched.push_back(folder);
+        }
         if (!step) return fail(afterUndo(step.error(), backedUp, undo()));
     }
+    // The new names are not durable until the folders' entries are; a commit that cannot make
+    // them so is undone like one whose rename failed.
+    for (const auto folder : touched) {
+        if (!fileSystem_.flushFolder(folder))
+            return fail(afterUndo("Could not flush file to disk", backedUp, undo()));
+    }
+    dropJournal();
     return success();
 }
 
@@ -413,11 +505,10 @@ FileSystem::EntryStatus WorkspaceStore::removeHostFile(const std::filesystem::pa
     return status;
 }
 
-Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem::path& name,
-                               const std::string& text, FileSystem::Permissions permissions, bool& replaced) {
-    replaced = false;
-    std::filesystem::path temporary;
-    FileSystem::Handle handle = FileSystem::kInvalidHandle;
+Status WorkspaceStore::fillTemporary(FileSystem::Folder folder, const std::string& text,
+                                     FileSystem::Permissions permissions, std::filesystem::path& temporary,
+                                     FileSystem::Handle& handle) {
+    handle = FileSystem::kInvalidHandle;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && handle == FileSystem::kInvalidHandle;
          ++attempt) {
         temporary = ".tmp" + randomSuffix();
@@ -429,6 +520,7 @@ Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem:
 
     auto abandon = [&](const char* message) {
         fileSystem_.close(handle);
+        handle = FileSystem::kInvalidHandle;
         fileSystem_.removeFile(folder, temporary);
         return fail(message);
     };
@@ -439,6 +531,32 @@ Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem:
         written += static_cast<std::size_t>(n);
     }
     if (!fileSystem_.flush(handle)) return abandon("Could not flush file to disk");
+    return success();
+}
+
+Result<std::filesystem::path> WorkspaceStore::writeTemporary(FileSystem::Folder folder,
+                                                             const std::string& text,
+                                                             FileSystem::Permissions permissions) {
+    std::filesystem::path temporary;
+    FileSystem::Handle handle = FileSystem::kInvalidHandle;
+    auto filled = fillTemporary(folder, text, permissions, temporary, handle);
+    if (!filled) return filled.failure();
+    fileSystem_.close(handle);
+    return temporary;
+}
+
+Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem::path& name,
+                               const std::string& text, FileSystem::Permissions permissions, bool& replaced) {
+    replaced = false;
+    std::filesystem::path temporary;
+    FileSystem::Handle handle = FileSystem::kInvalidHandle;
+    auto filled = fillTemporary(folder, text, permissions, temporary, handle);
+    if (!filled) return filled;
+    auto abandon = [&](const char* message) {
+        fileSystem_.close(handle);
+        fileSystem_.removeFile(folder, temporary);
+        return fail(message);
+    };
     switch (fileSystem_.replace(folder, temporary, name)) {
         case EntryStatus::Ok:
             break;

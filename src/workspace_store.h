@@ -83,13 +83,20 @@ class WorkspaceStore {
     // "Workspace is busy" once the lock is broken or when another process keeps the workspace
     // longer than kWorkspaceLockPatience. An exception escaping `work` breaks the lock and becomes
     // a failure.
+    //
+    // Any operation that finds the record of a commit cut short (by this process or another) first
+    // finishes or undoes that commit, holding the lock between processes exclusively; the first
+    // operation after start also removes the temporary files a crash left behind (no commit of
+    // any process is in flight while even a shared lock is held).
     template <class T>
     Result<T> withLock(const std::function<Result<T>()>& work, Access access = Access::Write) {
         std::lock_guard guard(mutex_);
         if (broken_) return fail(kWorkspaceBusy);
         try {
-            auto held = lockBetweenProcesses(access);
+            const bool unfinished = journalPresent();
+            auto held = lockBetweenProcesses(unfinished ? Access::Write : access);
             if (!held) return held.failure();
+            if (unfinished || !recovered_) recoverLocked(/*exclusive=*/unfinished || access == Access::Write);
             return work();
         } catch (...) {
             broken_ = true;
@@ -109,6 +116,10 @@ class WorkspaceStore {
     FileSystem::EntryStatus removeHostFile(const std::filesystem::path& name);
 
     bool isBroken();
+
+    // What recovery found since start: files of an unfinished commit that someone else changed
+    // meanwhile (left as they are), and steps it could not take. One sentence each.
+    std::vector<std::string> recoveryWarnings();
 
     // How long to wait for another process; kWorkspaceLockPatience unless a test shortens it.
     void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
@@ -148,8 +159,19 @@ class WorkspaceStore {
     Result<WorkspaceListing> readWorkspaceLocked();
     Status commitFilesLocked(const std::vector<FileChange>& changes);
     Result<std::vector<Target>> checkPass(const std::vector<FileChange>& changes);
-    Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
-    Status applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
+    Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                      std::string& stamp);
+    Status applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                     const std::string& stamp);
+
+    // Recovery of a commit cut short (commit_recovery.cpp).
+    bool journalPresent();
+    // Finishes a journal only when the lock between processes is held exclusively.
+    void recoverLocked(bool exclusive);
+    // Finishes or undoes the commit the journal records; false when a step failed and the journal
+    // has to stay for the next attempt.
+    bool finishJournal(FileSystem::Folder root, FileSystem::Folder host, const std::string& text);
+    void removeTemporaries(FileSystem::Folder root);
 
     // The root, opened by its full path (links on the way to it are followed).
     Result<FolderHandle> openRoot(bool create, const char* failure);
@@ -162,11 +184,20 @@ class WorkspaceStore {
     // replaced when it failed.
     Status writeIn(FileSystem::Folder folder, const std::filesystem::path& name, const std::string& text,
                    FileSystem::Permissions permissions, bool& replaced);
+    // A new temporary file in `folder` holding the text, flushed and still open.
+    Status fillTemporary(FileSystem::Folder folder, const std::string& text,
+                         FileSystem::Permissions permissions, std::filesystem::path& temporary,
+                         FileSystem::Handle& handle);
+    // The text as a new, flushed and closed temporary file in `folder`, for a commit to rename later.
+    Result<std::filesystem::path> writeTemporary(FileSystem::Folder folder, const std::string& text,
+                                                 FileSystem::Permissions permissions);
 
     std::filesystem::path root_;
     FileSystem& fileSystem_;
     std::mutex mutex_;
     bool broken_ = false;
+    bool recovered_ = false;
+    std::vector<std::string> recoveryWarnings_;
     std::chrono::milliseconds lockPatience_ = kWorkspaceLockPatience;
 };
 

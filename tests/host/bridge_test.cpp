@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "bridge.h"
+
 #include "commands.h"
 #include "host_runtime.h"
 #include "json_text.h"
@@ -143,14 +145,15 @@ TEST(Bridge, RefusesADeeplyNestedMessage) {
 
 TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {
     const CommandTable table = buildCommandTable();
-    for (const char* name : {"read_workspace", "commit_files", "workspace_location"}) {
+    const std::set<std::string> workspace = {"read_workspace",    "commit_files", "workspace_location",
+                                             "list_backups",      "read_backup",  "delete_backups",
+                                             "workspace_warnings"};
+    for (const auto& name : workspace) {
         ASSERT_NE(table.find(name), nullptr) << name;
         EXPECT_EQ(table.find(name)->runsOn, RunsOn::MainThread) << name;
     }
     for (const auto& name : table.names()) {
-        const bool workspace =
-            name == "read_workspace" || name == "commit_files" || name == "workspace_location";
-        if (!workspace) {
+        if (workspace.count(name) == 0) {
             EXPECT_EQ(table.find(name)->runsOn, RunsOn::Background) << name;
         }
     }

@@ -405,8 +405,9 @@ TEST(CommitFiles, FailureMessagesSayWhatHappened) {
         SCOPED_TRACE("a batch of new files whose undo fails too");
         TempDir root;
         ScriptedFileSystem fileSystem;
+        // New texts are all prepared before the first lands: the failure has to come at a rename.
         fileSystem.failWhen = [](auto& op, auto& p) {
-            return (op == "create" && p.parent_path().filename() == "journal") ||
+            return (op == "replace" && p.parent_path().filename() == "journal") ||
                    (op == "remove" && p.filename() == "new.md");
         };
         WorkspaceStore store(root.path(), fileSystem);
@@ -414,9 +415,11 @@ TEST(CommitFiles, FailureMessagesSayWhatHappened) {
                                             change("journal/2024-01-01.md", "J", std::nullopt)});
         ASSERT_FALSE(committed.ok());
         EXPECT_EQ(committed.error(),
-                  "Cannot create temporary save file. Some new files could not be removed.");
-        EXPECT_EQ(workspaceFiles(root.path()),
-                  (std::map<std::string, std::string>{{"thoughts/new.md", "N"}}));
+                  "Could not replace file. Check write permissions. Some new files could not be removed.");
+        // The journal stays, so that the next operation finishes the undo.
+        auto files = workspaceFiles(root.path());
+        EXPECT_EQ(files.erase(".kavilo/commit-journal.json"), 1u);
+        EXPECT_EQ(files, (std::map<std::string, std::string>{{"thoughts/new.md", "N"}}));
     }
     {
         SCOPED_TRACE("a name longer than the file system takes");

@@ -19,6 +19,8 @@ import { TopBar } from './frame/TopBar';
 import { useShortcuts } from './frame/useShortcuts';
 import { useWidthRules } from './frame/useWidthRules';
 import { LoadingScreen } from './LoadingScreen';
+import { BackupsDialog } from './backups/BackupsDialog';
+import { useBackupsPlace } from './backups/backupsPlace';
 import { SettingsDialog } from './settings/SettingsDialog';
 import {
   appStore,
@@ -56,6 +58,7 @@ function Frame() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [libraryOpen, setLibraryOpen] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
+  const backups = useBackupsPlace();
   const openSettings = () => setSettingsOpen(true);
   const { density } = layout.appearance;
   const sidebarShown = layout.sidebar.visible && !layout.sidebar.collapsed && !rules.narrow;
@@ -144,6 +147,7 @@ function Frame() {
         </div>
       </div>
       {settingsOpen && <SettingsDialog onClose={() => setSettingsOpen(false)} />}
+      {backups.open && <BackupsDialog />}
       {libraryShown && <ThoughtLibraryOverlay onClose={() => setLibraryOpen(false)} />}
       {rules.narrow && <BottomBar libraryOpen={libraryOpen} setLibraryOpen={setLibraryOpen} />}
       <PromptDialog />

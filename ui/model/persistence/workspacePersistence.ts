@@ -221,6 +221,12 @@ export class WorkspacePersistence {
       }
     }
 
+    // What the storage found on its own, such as files of an interrupted save that another
+    // program changed meanwhile.
+    if (this.files.warnings) {
+      for (const message of await this.files.warnings()) warnings.push({ message });
+    }
+
     this.rawTexts = raw;
     this.thoughtPaths = paths;
     this.savedRecords = savedRecords;

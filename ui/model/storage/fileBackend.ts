@@ -39,6 +39,11 @@ export interface FileBackend {
   commit(changes: readonly FileChange[]): Promise<void>;
   /** Where the workspace is stored, for display. */
   location(): Promise<string>;
+  /**
+   * Problems the storage found and handled by itself since it started (the desktop host's
+   * recovery of a save cut short), one sentence each; adapters without any leave it out.
+   */
+  warnings?(): Promise<string[]>;
 }
 
 // Why a file was left out of a listing. The host sends the same sentences word for word.

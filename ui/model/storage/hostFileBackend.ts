@@ -24,6 +24,14 @@ export class HostFileBackend implements FileBackend {
     await this.invoke('commit_files', { changes: batch });
   }
 
+  async warnings(): Promise<string[]> {
+    const found = await this.invoke('workspace_warnings');
+    if (!Array.isArray(found) || !found.every((item) => typeof item === 'string')) {
+      throw new Error('workspace_warnings did not return a list of texts');
+    }
+    return found;
+  }
+
   async location(): Promise<string> {
     const where = await this.invoke('workspace_location');
     if (typeof where !== 'string') throw new Error('workspace_location did not return a text');

@@ -1,6 +1,7 @@
 // Where the workspace lives, a backup download of every file, and reading the files again.
 
-import { Download, RefreshCw } from 'lucide-react';
+import { Download, History, RefreshCw } from 'lucide-react';
+import { openBackups } from '../backups/backupsPlace';
 import { nextHostDownload } from '../../host/bridge';
 import { backupArchiveName } from '../backup';
 import { exportBackup } from '../exportBackup';
@@ -64,6 +65,15 @@ export function LocalFilesSection() {
         >
           <RefreshCw size={16} aria-hidden="true" />
           {t('Reload files')}
+        </button>
+        <button
+          type="button"
+          className="secondary-button"
+          data-testid="open-backups"
+          onClick={() => openBackups()}
+        >
+          <History size={16} aria-hidden="true" />
+          {pair('Backups', 'Резервные копии')}
         </button>
       </div>
     </section>
