@@ -126,9 +126,8 @@ TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
 // like any other malformed message instead of taking the host down.
 TEST(Bridge, RefusesADeeplyNestedMessage) {
     test::TempDir root;
-    ::setenv("KAVILO_WORKSPACE", root.path().c_str(), 1);
     HostRuntime runtime(buildCommandTable());
-    ASSERT_TRUE(runtime.start().ok());
+    runtime.start(root.path());
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     for (const std::string& message : {R"({"command":"commit_files","args":{"changes":)" + deep + "}}",
                                        R"({"command":"read_workspace","args":null,"extra":)" + deep + "}"}) {
