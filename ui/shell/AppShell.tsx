@@ -7,6 +7,7 @@ import { useDocumentAppearance } from './appearance/useDocumentAppearance';
 import { BottomBar } from './frame/BottomBar';
 import { MainView, useHasSelectedThought } from './frame/MainView';
 import { ErrorToast, WarningBanner } from './frame/Notices';
+import { OutsideConflicts } from './frame/OutsideConflicts';
 import { PromptDialog } from './frame/PromptDialog';
 import { RightPanel } from './frame/RightPanel';
 import { Sidebar } from './frame/Sidebar';
@@ -15,7 +16,7 @@ import { TopBar } from './frame/TopBar';
 import { useWidthRules } from './frame/useWidthRules';
 import { LoadingScreen } from './LoadingScreen';
 import { SettingsDialog } from './settings/SettingsDialog';
-import { loadWorkspace, useAppStore } from './store';
+import { loadWorkspace, outsideChanges, useAppStore } from './store';
 
 function densityStyle(density: keyof typeof densityMetrics): CSSProperties {
   const metrics = densityMetrics[density];
@@ -39,6 +40,8 @@ function Frame() {
   const { density } = layout.appearance;
   const sidebarShown = layout.sidebar.visible && !layout.sidebar.collapsed && !rules.narrow;
   const rightPanelShown = layout.rightPanel.visible && view === 'thoughts' && hasThought && rules.rightPanel;
+  // Other programs' changes are taken in once the workspace is open.
+  useEffect(() => outsideChanges.start(window), []);
 
   return (
     <div
@@ -61,6 +64,7 @@ function Frame() {
       {rules.narrow && libraryOpen && <ThoughtLibraryOverlay onClose={() => setLibraryOpen(false)} />}
       {rules.narrow && <BottomBar libraryOpen={libraryOpen} setLibraryOpen={setLibraryOpen} />}
       <PromptDialog />
+      <OutsideConflicts />
       <ErrorToast />
     </div>
   );

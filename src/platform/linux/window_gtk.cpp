@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "downloads.h"
 #include "page_scripts.h"
@@ -157,6 +158,16 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
         return;
     }
     g_signal_connect(download, "decide-destination", G_CALLBACK(chooseDownloadDestination), nullptr);
+}
+
+// Tells the page which workspace files other programs changed. The page listens for this event
+// and reads the files itself; the paths carry nothing it could not ask for.
+void tellPageFilesChanged(WebKitWebView* view, const std::vector<std::string>& paths) {
+    const std::string script = "window.dispatchEvent(new CustomEvent('kavilo-files-changed', {detail: " +
+                               nlohmann::json(paths).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                               "}));";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
 }
 
 GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -318,6 +329,10 @@ int runWindowShell(const WindowConfig& config, HostRuntime& runtime, const Shell
             return G_SOURCE_REMOVE;
         },
         nullptr);
+
+    runtime.watchWorkspace(
+        [view = shell.webView](const std::vector<std::string>& paths) { tellPageFilesChanged(view, paths); },
+        postToMain);
 
     const std::string page = std::string(kAppOrigin) + "/" + config.page;
     webkit_web_view_load_uri(shell.webView, page.c_str());

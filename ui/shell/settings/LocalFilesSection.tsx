@@ -2,7 +2,7 @@
 
 import { Download, RefreshCw } from 'lucide-react';
 import { exportBackup } from '../exportBackup';
-import { appPersistence, loadWorkspace, useAppStore, workspaceCommands } from '../store';
+import { appPersistence, reloadWorkspace, useAppStore, workspaceCommands } from '../store';
 import { useTranslator } from '../useTranslator';
 
 export function LocalFilesSection() {
@@ -30,7 +30,7 @@ export function LocalFilesSection() {
           className="secondary-button"
           disabled={busy}
           data-testid="reload-files"
-          onClick={loadWorkspace}
+          onClick={reloadWorkspace}
         >
           <RefreshCw size={16} aria-hidden="true" />
           {t('Reload files')}

@@ -115,7 +115,7 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
         </span>
       </div>
       {editing ? (
-        <BlockEditor block={block} onCancel={() => setEditing(false)} onSave={save} />
+        <BlockEditor thoughtId={thoughtId} block={block} onCancel={() => setEditing(false)} onSave={save} />
       ) : (
         <>
           {block.content !== '' && <BlockMarkdown content={block.content} WikiLink={StoreWikiLink} />}

@@ -1,15 +1,17 @@
 // The inline editor of one block. It stays open when a save fails, so nothing typed is lost.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import type { Block } from '../../model/records';
-import { useAppStore, workspaceCommands } from '../store';
+import { outsideChanges, saveEdit, useAppStore } from '../store';
 import { useTranslator } from '../useTranslator';
 import { canSaveEdit } from './blockEdits';
 
 export function BlockEditor({
+  thoughtId,
   block,
   onCancel,
   onSave,
 }: {
+  thoughtId: string;
   block: Block;
   onCancel: () => void;
   onSave: (text: string) => Promise<void>;
@@ -18,6 +20,13 @@ export function BlockEditor({
   const busy = useAppStore((state) => state.busy);
   const [text, setText] = useState(block.content);
   const allowed = !busy && canSaveEdit(block, text);
+
+  // Text that differs from the block is unsaved: an outside change to the thought asks first.
+  useEffect(() => {
+    const key = `block:${block.id}`;
+    outsideChanges.setDraft(key, thoughtId, text === block.content ? null : text);
+    return () => outsideChanges.setDraft(key, thoughtId, null);
+  }, [thoughtId, block.id, block.content, text]);
 
   return (
     <div className="block-editor">
@@ -38,7 +47,7 @@ export function BlockEditor({
           className="primary-button"
           disabled={!allowed}
           onClick={() => {
-            if (allowed) workspaceCommands.reportFailure(onSave(text));
+            if (allowed) void saveEdit(thoughtId, () => onSave(text));
           }}
         >
           {t('Save')}
