@@ -32,6 +32,12 @@ const messagePatterns: readonly MessagePattern[] = [
     pattern: /^Could not read ([\s\S]*)\. Original file preserved\.$/,
     russian: (m) => `Не удалось прочитать ${part(m, 1)}. Исходный файл сохранён.`,
   },
+  {
+    pattern:
+      /^A sync tool kept two versions: ([\s\S]*) and ([\s\S]*)\. Compare them and keep what you need\.$/,
+    russian: (m) =>
+      `Программа синхронизации сохранила две версии: ${part(m, 1)} и ${part(m, 2)}. Сравните их и оставьте нужное.`,
+  },
   { pattern: /^Local folder - ([\s\S]*)$/, russian: (m) => `Локальная папка — ${part(m, 1)}` },
   {
     pattern: /^Invalid arguments for ([A-Za-z0-9_]+)$/,
