@@ -108,7 +108,8 @@ Result<Json> readFiles(const Json& args, CommandContext& context) {
                 files[path] = std::move(text);
             }
         }
-        return Json{{"files", std::move(files)}, {"missing", std::move(missing)}, {"skipped", std::move(skipped)}};
+        return Json{
+            {"files", std::move(files)}, {"missing", std::move(missing)}, {"skipped", std::move(skipped)}};
     });
 }
 

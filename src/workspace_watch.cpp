@@ -27,8 +27,9 @@ std::optional<std::vector<std::string>> ChangeCoalescer::take(Clock::time_point 
 void OwnCommits::noteCommitted(const std::vector<FileChange>& changes) {
     std::lock_guard guard(mutex_);
     for (const auto& change : changes) {
-        written_[change.path] =
-            change.content ? std::optional<std::size_t>(std::hash<std::string>{}(*change.content)) : std::nullopt;
+        written_[change.path] = change.content
+                                    ? std::optional<std::size_t>(std::hash<std::string>{}(*change.content))
+                                    : std::nullopt;
     }
 }
 
@@ -71,7 +72,8 @@ WorkspaceWatch::WorkspaceWatch(const std::filesystem::path& root, Deliver delive
     : deliver_(std::move(deliver)), coalescer_(timing.quiet, timing.longest) {
     thread_ = std::thread([this] { run(); });
     std::vector<std::string> folders(std::begin(kWorkspaceFolders), std::end(kWorkspaceFolders));
-    watcher_ = watchFolders(root, folders, [this](std::vector<std::string> paths) { receive(std::move(paths)); });
+    watcher_ =
+        watchFolders(root, folders, [this](std::vector<std::string> paths) { receive(std::move(paths)); });
 }
 
 WorkspaceWatch::~WorkspaceWatch() {

@@ -49,8 +49,8 @@ class OwnCommits {
     // The paths whose disk text is not what the app wrote last (or that the app never wrote).
     // Folder paths (ending in "/") always stay. Reads the files: call it on the thread that
     // commits, so that no commit runs half-way through.
-    std::vector<std::string> outsideOnly(const std::filesystem::path& root, const std::vector<std::string>& paths,
-                                         FileSystem& fileSystem) const;
+    std::vector<std::string> outsideOnly(const std::filesystem::path& root,
+                                         const std::vector<std::string>& paths, FileSystem& fileSystem) const;
 
   private:
     mutable std::mutex mutex_;
@@ -71,7 +71,8 @@ class WorkspaceWatch {
     };
 
     WorkspaceWatch(const std::filesystem::path& root, Deliver deliver, Timing timing);
-    WorkspaceWatch(const std::filesystem::path& root, Deliver deliver) : WorkspaceWatch(root, std::move(deliver), Timing{}) {}
+    WorkspaceWatch(const std::filesystem::path& root, Deliver deliver)
+        : WorkspaceWatch(root, std::move(deliver), Timing{}) {}
     ~WorkspaceWatch();
     WorkspaceWatch(const WorkspaceWatch&) = delete;
     WorkspaceWatch& operator=(const WorkspaceWatch&) = delete;

@@ -32,7 +32,8 @@ TEST(ChangeCoalescer, HandsOnABatchOnceNoPathCameForTheQuietTime) {
 TEST(ChangeCoalescer, HandsOnAStreamOfWritesAtTheLongestWaitEvenWhileItGoesOn) {
     ChangeCoalescer coalescer(100ms, 1s);
     const auto start = Clock::now();
-    for (int i = 0; i < 20; ++i) coalescer.add({"journal/2026-01-0" + std::to_string(i % 9 + 1) + ".md"}, start + i * 60ms);
+    for (int i = 0; i < 20; ++i)
+        coalescer.add({"journal/2026-01-0" + std::to_string(i % 9 + 1) + ".md"}, start + i * 60ms);
     EXPECT_EQ(*coalescer.dueAt(), start + 1s);
     auto batch = coalescer.take(start + 1s);
     ASSERT_TRUE(batch);
@@ -101,9 +102,9 @@ TEST_F(WorkspaceWatchTest, ReportsWritesRenamesAndDeletionsByAnotherProgramAsOne
                  "mkdir -p .kavilo/backups/1/thoughts; printf x > .kavilo/backups/1/thoughts/a.md;"
                  "printf x > .kavilo/ai-config.json; printf x > .kavilo/layout.json;"
                  "printf x > journal/2026-03-01.md; printf x > tasks/2026-03-01.json");
-    const std::set<std::string> expected{"thoughts/a.md",         "thoughts/b.md",       "thoughts/c.md",
-                                         "thoughts/d.md",         ".kavilo/layout.json", "journal/2026-03-01.md",
-                                         "tasks/2026-03-01.json"};
+    const std::set<std::string> expected{
+        "thoughts/a.md",       "thoughts/b.md",         "thoughts/c.md",        "thoughts/d.md",
+        ".kavilo/layout.json", "journal/2026-03-01.md", "tasks/2026-03-01.json"};
     EXPECT_EQ(deliveries_.waitFor(expected.size()), expected);
     std::this_thread::sleep_for(400ms);
     std::lock_guard guard(deliveries_.mutex);
@@ -114,7 +115,8 @@ TEST_F(WorkspaceWatchTest, ReportsWritesRenamesAndDeletionsByAnotherProgramAsOne
 TEST_F(WorkspaceWatchTest, TakesInABurstOf500FilesFromASyncToolInOneBatch) {
     auto watch = start();
     const auto begun = Clock::now();
-    runElsewhere(root_.path(), "i=0; while [ $i -lt 500 ]; do printf \"# $i\" > thoughts/n$i.md; i=$((i+1)); done");
+    runElsewhere(root_.path(),
+                 "i=0; while [ $i -lt 500 ]; do printf \"# $i\" > thoughts/n$i.md; i=$((i+1)); done");
     const auto all = deliveries_.waitFor(500);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun);
     EXPECT_EQ(all.size(), 500u);

@@ -24,7 +24,10 @@ class InotifyWatcher final : public FolderWatcher {
   public:
     InotifyWatcher(int inotify, int wake, std::filesystem::path root, std::vector<std::string> folders,
                    Report report)
-        : inotify_(inotify), wake_(wake), root_(std::move(root)), folders_(std::move(folders)),
+        : inotify_(inotify),
+          wake_(wake),
+          root_(std::move(root)),
+          folders_(std::move(folders)),
           report_(std::move(report)) {
         inotify_add_watch(inotify_, root_.c_str(), kRootEvents | IN_ONLYDIR);
         for (const auto& folder : folders_) watch(folder);

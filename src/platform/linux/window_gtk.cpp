@@ -163,9 +163,9 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 // Tells the page which workspace files other programs changed. The page listens for this event
 // and reads the files itself; the paths carry nothing it could not ask for.
 void tellPageFilesChanged(WebKitWebView* view, const std::vector<std::string>& paths) {
-    const std::string script = "window.dispatchEvent(new CustomEvent('kavilo-files-changed', {detail: " +
-                               nlohmann::json(paths).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                               "}));";
+    const std::string script =
+        "window.dispatchEvent(new CustomEvent('kavilo-files-changed', {detail: " +
+        nlohmann::json(paths).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}));";
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
 }

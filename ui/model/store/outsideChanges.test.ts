@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { block, id, thought } from '../operations/testSupport';
 import { WorkspacePersistence } from '../persistence';
+import { defaultWorkspaceSettings } from '../records';
 import type { Thought } from '../records';
 import { FILES_CHANGED_OUTSIDE } from '../storage/fileBackend';
 import { MemoryFileBackend } from '../storage/memoryFileBackend';
@@ -203,6 +204,39 @@ describe('createOutsideChanges', () => {
     expect(spy.mock.calls[1]).toEqual([undefined]);
     expect(content(1)).toBe('saved meanwhile');
     expect(content(2)).toBe('outside text');
+  });
+});
+
+describe('OutsideChanges.start', () => {
+  it("listens to the adapter's watcher where there is one, else looks again when the window gains focus", async () => {
+    const { backend, outside, content } = await openWorkspace();
+    const focus = new EventTarget();
+    const stop = outside.start(focus as unknown as Window);
+    backend.files.set(pathOf(1), serializeThought(edited(A, 'changed while away')));
+    focus.dispatchEvent(new Event('focus'));
+    await vi.waitFor(() => expect(content(1)).toBe('changed while away'));
+    stop();
+
+    let heard: ((paths: readonly string[]) => void) | undefined;
+    const unwatch = vi.fn();
+    const watching = createOutsideChanges(
+      createAppStore({
+        files: backend,
+        load: async () => ({ thoughts: [], workspace: defaultWorkspaceSettings(), warnings: [] }),
+        save: async () => {},
+      }),
+      {
+        files: { watch: (listener) => ((heard = listener), unwatch) },
+        diskChanges: vi.fn(),
+        takeOutside: vi.fn(),
+        keepMine: vi.fn(),
+      },
+      { copy: async () => {} },
+    );
+    const stopWatching = watching.start(focus as unknown as Window);
+    expect(heard).toBeTypeOf('function');
+    stopWatching();
+    expect(unwatch).toHaveBeenCalledOnce();
   });
 });
 
