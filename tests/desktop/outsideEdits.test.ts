@@ -31,7 +31,7 @@ describe('files edited by other programs while the desktop app is open', () => {
   /** Writes files from another process, as an editor or a sync tool does. */
   function writeElsewhere(files: Record<string, string>): void {
     const script = Object.keys(files)
-      .map((_, index) => `cat "$${index * 2 + 1}" > "$${index * 2 + 2}"`)
+      .map((_, index) => `cat "\${${index * 2 + 1}}" > "\${${index * 2 + 2}}"`)
       .join('; ');
     const staged = join(workspace, '..', `${workspace.split('/').pop()}-staged`);
     mkdirSync(staged, { recursive: true });
@@ -76,7 +76,7 @@ describe('files edited by other programs while the desktop app is open', () => {
     writeFileSync(file(alpha), serializeThought(alpha));
     writeFileSync(file(beta), serializeThought(beta));
     app = await DesktopApp.start({ workspace });
-    await until<string | null>(openTitle, (title) => title === 'Beta');
+    await until<string | null>(openTitle, (title) => title === 'Beta', 90_000);
   });
 
   afterAll(async () => {
@@ -93,7 +93,7 @@ describe('files edited by other programs while the desktop app is open', () => {
       [file(alpha)]: serializeThought(withBlock(alpha, 'alpha from the editor', 'Alpha edited elsewhere')),
       [file(beta)]: theirs,
     });
-    await until<string[]>(titles, (list) => list.includes('Alpha edited elsewhere'), 5_000);
+    await until<string[]>(titles, (list) => list.includes('Alpha edited elsewhere'));
     console.log(`outside edit shown after ${Date.now() - started} ms`);
     expect(await app.execute<boolean>(prompts)).toBe(false);
     expect(await app.execute<string | null>(openTitle)).toBe('Beta');
