@@ -28,19 +28,11 @@ describe('files edited by other programs while the desktop app is open', () => {
   let app: DesktopApp;
   const file = (base: Thought) => join(workspace, 'thoughts', `${base.id}.md`);
 
-  /** Writes files from another process, as an editor or a sync tool does. */
+  /** Writes files from another process at once, as an editor or a sync tool does. */
   function writeElsewhere(files: Record<string, string>): void {
-    const script = Object.keys(files)
-      .map((_, index) => `cat "\${${index * 2 + 1}}" > "\${${index * 2 + 2}}"`)
-      .join('; ');
-    const staged = join(workspace, '..', `${workspace.split('/').pop()}-staged`);
-    mkdirSync(staged, { recursive: true });
-    const args = Object.entries(files).flatMap(([target, text], index) => {
-      const source = join(staged, String(index));
-      writeFileSync(source, text);
-      return [source, target];
-    });
-    execFileSync('sh', ['-c', script, 'writer', ...args]);
+    const writer = `const fs = require('node:fs');
+      for (const [path, text] of Object.entries(JSON.parse(fs.readFileSync(0, 'utf8')))) fs.writeFileSync(path, text);`;
+    execFileSync(process.execPath, ['-e', writer], { input: JSON.stringify(files) });
   }
 
   async function until<T>(script: string, accept: (value: T) => boolean, timeoutMs = 20_000): Promise<T> {
@@ -82,7 +74,6 @@ describe('files edited by other programs while the desktop app is open', () => {
   afterAll(async () => {
     await app?.stop();
     rmSync(workspace, { recursive: true, force: true });
-    rmSync(`${workspace}-staged`, { recursive: true, force: true });
   });
 
   it('takes a note that is not open in quietly and asks about the open one with typed text', async () => {

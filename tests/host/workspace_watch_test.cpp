@@ -7,6 +7,7 @@
 #include <set>
 
 #include "test_support.h"
+#include "workspace_paths.h"
 #include "workspace_watch.h"
 
 namespace kavilo {
@@ -85,7 +86,7 @@ class WorkspaceWatchTest : public ::testing::Test {
     std::unique_ptr<WorkspaceWatch> start() {
         auto watch = std::make_unique<WorkspaceWatch>(
             root_.path(), [this](std::vector<std::string> paths) { deliveries_.add(std::move(paths)); },
-            WorkspaceWatch::Timing{150ms, 2s});
+            WorkspaceWatch::Timing{300ms, 2s});
         EXPECT_TRUE(watch->active());
         return watch;
     }
