@@ -95,13 +95,13 @@ TEST(Bridge, HandWrittenStringsMatchTheJsonLibrary) {
 
 TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {
     const CommandTable table = buildCommandTable();
-    for (const char* name : {"read_workspace", "commit_files", "workspace_location"}) {
+    for (const char* name : {"read_workspace", "read_files", "commit_files", "workspace_location"}) {
         ASSERT_NE(table.find(name), nullptr) << name;
         EXPECT_EQ(table.find(name)->runsOn, RunsOn::MainThread) << name;
     }
     for (const auto& name : table.names()) {
-        const bool workspace =
-            name == "read_workspace" || name == "commit_files" || name == "workspace_location";
+        const bool workspace = name == "read_workspace" || name == "read_files" || name == "commit_files" ||
+                               name == "workspace_location";
         if (!workspace) {
             EXPECT_EQ(table.find(name)->runsOn, RunsOn::Background) << name;
         }
