@@ -2,7 +2,10 @@
 
 #include "ai_commands.h"
 #include "backups.h"
+#include "utf8.h"
+#include "workspace_paths.h"
 #include "workspace_store.h"
+#include "workspace_watch.h"
 
 namespace kavilo {
 namespace {
@@ -68,7 +71,47 @@ Result<Json> commitFiles(const Json& args, CommandContext& context) {
     }
     auto committed = context.store.commitFiles(changes);
     if (!committed) return committed.failure();
+    if (context.ownCommits) context.ownCommits->noteCommitted(changes);
     return Json(nullptr);
+}
+
+// The current texts of a few files, after the folder watcher named them: `{"files": {path: text},
+// "missing": [path...], "skipped": [{"path", "reason"}...]}`. A path that names no allowed file
+// fails the whole call, as in a commit; one that cannot be read is skipped with its reason.
+Result<Json> readFiles(const Json& args, CommandContext& context) {
+    std::vector<std::string> paths;
+    for (const auto& entry : args["paths"]) {
+        if (!entry.is_string()) return fail(kInvalidWorkspacePath);
+        paths.push_back(entry.get<std::string>());
+    }
+    auto& store = context.store;
+    return store.withLock<Json>([&]() -> Result<Json> {
+        Json files = Json::object();
+        Json missing = Json::array();
+        Json skipped = Json::array();
+        for (const auto& path : paths) {
+            auto file = resolveWorkspacePath(store.root(), path, store.fileSystem());
+            if (!file) {
+                if (file.error() != kSymbolicLink) return file.failure();
+                skipped.push_back({{"path", path}, {"reason", kSymbolicLink}});
+                continue;
+            }
+            std::string text;
+            const auto read = store.fileSystem().readFile(file.value(), text);
+            if (read == FileSystem::ReadStatus::NotFound) {
+                missing.push_back(path);
+            } else if (read == FileSystem::ReadStatus::Failed) {
+                const bool folderInPlace = store.fileSystem().listDirectory(file.value()).opened;
+                skipped.push_back({{"path", path}, {"reason", folderInPlace ? kNotAFile : kUnreadable}});
+            } else if (!isValidUtf8(text)) {
+                skipped.push_back({{"path", path}, {"reason", kNotUtf8}});
+            } else {
+                files[path] = std::move(text);
+            }
+        }
+        return Json{
+            {"files", std::move(files)}, {"missing", std::move(missing)}, {"skipped", std::move(skipped)}};
+    });
 }
 
 Result<Json> workspaceLocation(const Json&, CommandContext& context) {
@@ -94,6 +137,7 @@ CommandTable buildCommandTable() {
     CommandTable table;
     table.add({"read_workspace", {}, RunsOn::MainThread, nullptr, readWorkspace});
     table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::MainThread, commitFiles});
+    table.add({"read_files", {{"paths", ArgType::Array}}, RunsOn::MainThread, readFiles});
     table.add({"workspace_location", {}, RunsOn::MainThread, workspaceLocation});
     table.add({"workspace_warnings", {}, RunsOn::MainThread, workspaceWarnings});
     table.add({"list_backups", {}, RunsOn::MainThread, [](const Json&, CommandContext& context) {

@@ -10,6 +10,7 @@ import { useDocumentAppearance } from './appearance/useDocumentAppearance';
 import { BottomBar } from './frame/BottomBar';
 import { MainView, useHasSelectedThought } from './frame/MainView';
 import { WarningBanner } from './frame/Notices';
+import { OutsideConflicts } from './frame/OutsideConflicts';
 import { PromptDialog } from './frame/PromptDialog';
 import { RightPanel } from './frame/RightPanel';
 import { Sidebar } from './frame/Sidebar';
@@ -26,6 +27,7 @@ import {
   appStore,
   createThoughtReported,
   loadWorkspace,
+  outsideChanges,
   saveLayout,
   undoLayoutReported,
   useAppStore,
@@ -111,6 +113,8 @@ function Frame() {
       else if (libraryShown) setLibraryOpen(false);
     },
   });
+  // Other programs' changes are taken in once the workspace is open.
+  useEffect(() => outsideChanges.start(window), []);
 
   return (
     <div
@@ -151,6 +155,7 @@ function Frame() {
       {libraryShown && <ThoughtLibraryOverlay onClose={() => setLibraryOpen(false)} />}
       {rules.narrow && <BottomBar libraryOpen={libraryOpen} setLibraryOpen={setLibraryOpen} />}
       <PromptDialog />
+      <OutsideConflicts />
       <ToastArea />
     </div>
   );

@@ -205,6 +205,16 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     g_signal_connect(download, "finished", G_CALLBACK(onDownloadFinished), nullptr);
 }
 
+// Tells the page which workspace files other programs changed. The page listens for this event
+// and reads the files itself; the paths carry nothing it could not ask for.
+void tellPageFilesChanged(WebKitWebView* view, const std::vector<std::string>& paths) {
+    const std::string script =
+        "window.dispatchEvent(new CustomEvent('kavilo-files-changed', {detail: " +
+        nlohmann::json(paths).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}));";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
 GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void postToMain(std::function<void()> task) {
@@ -560,6 +570,9 @@ void onActivate(GApplication*, gpointer data) {
     webkit_web_view_load_uri(shell->webView, page.c_str());
     // Served from the first message on: the page cannot send one before this returns to the loop.
     shell->runtime->start(shell->options->workspace);
+    shell->runtime->watchWorkspace(
+        [view = shell->webView](const std::vector<std::string>& paths) { tellPageFilesChanged(view, paths); },
+        postToMain);
     createWindow(*shell);
 }
 

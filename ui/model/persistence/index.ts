@@ -1,4 +1,5 @@
 export { indentedJson } from './jsonText';
+export { syncConflictOriginal, syncConflictWarning } from './syncConflicts';
 export {
   AI_TRANSPORT,
   BUILDER_INVALID,
@@ -12,7 +13,10 @@ export {
   WORKSPACE_PATH,
   WorkspacePersistence,
   unreadableFileWarning,
+  type DiskChanges,
   type LoadResult,
+  type OutsideConflict,
+  type OutsideResult,
   type LoadWarning,
   type PersistedState,
 } from './workspacePersistence';

@@ -25,6 +25,16 @@ export interface WorkspaceListing {
   skipped: SkippedFile[];
 }
 
+/** The current state of a few files: texts, the ones that are gone, the ones that cannot be read. */
+export interface FilesRead {
+  files: FileMap;
+  missing: string[];
+  skipped: SkippedFile[];
+}
+
+/** Workspace paths another program changed; a path ending in "/" stands for that whole folder. */
+export type ChangeListener = (paths: readonly string[]) => void;
+
 export interface FileBackend {
   /** Every workspace file the adapter can see, path to full text. */
   list(): Promise<FileMap>;
@@ -44,6 +54,13 @@ export interface FileBackend {
    * recovery of a save cut short), one sentence each; adapters without any leave it out.
    */
   warnings?(): Promise<string[]>;
+  /** Reads only the named files, where the adapter can; otherwise the page lists everything. */
+  read?(paths: readonly string[]): Promise<FilesRead>;
+  /**
+   * Calls `listener` whenever other programs change workspace files, where the adapter can watch
+   * them (the desktop host); returns the way to stop. Without it the page checks on focus.
+   */
+  watch?(listener: ChangeListener): () => void;
 }
 
 // Why a file was left out of a listing. The host sends the same sentences word for word.
@@ -88,6 +105,20 @@ export function checkListing(value: unknown, source: string): WorkspaceListing {
     return { files: checkFileMap(files, source), skipped: entries as SkippedFile[] };
   }
   return { files: checkFileMap(value, source), skipped: [] };
+}
+
+/** Checks the answer of a read of named files before anything trusts it. */
+export function checkFilesRead(value: unknown, source: string): FilesRead {
+  const { files, missing, skipped } = (value ?? {}) as {
+    files?: unknown;
+    missing?: unknown;
+    skipped?: unknown;
+  };
+  const listing = checkListing({ files, skipped }, source);
+  if (!Array.isArray(missing) || missing.some((path) => typeof path !== 'string')) {
+    throw new Error(`${source} did not say which files are missing`);
+  }
+  return { ...listing, missing: missing as string[] };
 }
 
 /** Checks that a listing is a map of texts before anything trusts it. */

@@ -1,7 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { chooseFileBackend } from './chooseFileBackend';
 import { FolderFileBackend } from './folderFileBackend';
-import { HostFileBackend } from './hostFileBackend';
+import { FILES_CHANGED_EVENT, HostFileBackend } from './hostFileBackend';
 import { IndexedDbFileBackend } from './indexedDbFileBackend';
 
 describe('HostFileBackend', () => {
@@ -46,6 +46,39 @@ describe('HostFileBackend', () => {
   ])('refuses %s as a listing', async (_case, answer) => {
     const backend = new HostFileBackend(async () => answer);
     await expect(backend.list()).rejects.toThrow(/read_workspace/);
+  });
+});
+
+describe('HostFileBackend outside changes', () => {
+  it('reads named files with read_files and refuses an answer that does not say which are missing', async () => {
+    const calls: unknown[][] = [];
+    const answer = { files: { 'thoughts/a.md': 'A' }, missing: ['thoughts/b.md'], skipped: [] };
+    const backend = new HostFileBackend(async (...call) => {
+      calls.push(call);
+      return answer;
+    });
+    expect(await backend.read(['thoughts/a.md', 'thoughts/b.md'])).toEqual(answer);
+    expect(calls).toEqual([['read_files', { paths: ['thoughts/a.md', 'thoughts/b.md'] }]]);
+    const broken = new HostFileBackend(async () => ({ files: {}, skipped: [] }));
+    await expect(broken.read(['thoughts/a.md'])).rejects.toThrow(/read_files/);
+  });
+
+  it("hears the host's event with the changed paths until it stops listening", () => {
+    const target = new EventTarget();
+    vi.stubGlobal('window', target);
+    try {
+      const heard: (readonly string[])[] = [];
+      const stop = new HostFileBackend(async () => null).watch((paths) => heard.push(paths));
+      target.dispatchEvent(
+        new CustomEvent(FILES_CHANGED_EVENT, { detail: ['thoughts/a.md', 7, 'journal/'] }),
+      );
+      target.dispatchEvent(new CustomEvent(FILES_CHANGED_EVENT, { detail: 'not a list' }));
+      stop();
+      target.dispatchEvent(new CustomEvent(FILES_CHANGED_EVENT, { detail: ['thoughts/b.md'] }));
+      expect(heard).toEqual([['thoughts/a.md', 'journal/']]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });
 

@@ -173,10 +173,15 @@ export function createAppStore(persistence: StorePersistence): AppStore {
             workspace,
             warnings,
             loaded: true,
-            view: workspace.layout.mainView,
+            // A reload keeps the person's place: the open view, and the selected thought while it
+            // still exists. Only the first load picks them.
+            view: state.loaded ? state.view : workspace.layout.mainView,
             location,
             revision: state.revision + 1,
-            selected: latestThought(thoughts),
+            selected:
+              state.loaded && state.selected !== null && thoughts.some(({ id }) => id === state.selected)
+                ? state.selected
+                : latestThought(thoughts),
             // A failure left by an earlier attempt (the first load, retried) is over now.
             error: null,
             busy: false,

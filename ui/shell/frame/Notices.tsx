@@ -1,10 +1,11 @@
 // The warning banner after a load and the error toast: every failure of the interface ends up
 // in the toast, translated.
 
-import { X } from 'lucide-react';
+import { RefreshCw, X } from 'lucide-react';
+import { FILES_CHANGED_OUTSIDE } from '../../model/storage/fileBackend';
 import type { LoadWarning } from '../../model/persistence';
-import { appStore, useAppStore } from '../store';
-import { useTranslator } from '../useTranslator';
+import { appStore, reloadWorkspace, useAppStore } from '../store';
+import { usePair, useTranslator } from '../useTranslator';
 
 function dismiss(warning: LoadWarning): void {
   appStore.setState((state) => ({ warnings: state.warnings.filter((shown) => shown !== warning) }));
@@ -78,6 +79,7 @@ export function WarningBanner() {
 
 export function ErrorToast() {
   const { t, errorText } = useTranslator();
+  const pair = usePair();
   const error = useAppStore((state) => state.error);
   if (error === null || error === '') return null;
   return (
@@ -85,6 +87,21 @@ export function ErrorToast() {
       <span className="error-toast-text" data-testid="error-text">
         {errorText(error)}
       </span>
+      {error === FILES_CHANGED_OUTSIDE && (
+        // Reading the files again keeps the open thought and every unsaved text.
+        <button
+          type="button"
+          className="secondary-button error-toast-action"
+          data-testid="toast-reload"
+          onClick={() => {
+            appStore.setState({ error: null });
+            reloadWorkspace();
+          }}
+        >
+          <RefreshCw size={14} aria-hidden="true" />
+          {pair('Reload', 'Перечитать')}
+        </button>
+      )}
       <button
         type="button"
         className="icon-button"

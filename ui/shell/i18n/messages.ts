@@ -59,6 +59,12 @@ const messagePatterns: readonly MessagePattern[] = [
       /^([\s\S]+) (Original files are retained in \.kavilo\/backups\.|No files were changed\.|Some new files could not be removed\.)$/,
     russian: (m) => `${russianStep(part(m, 1))} ${undoOutcomes[part(m, 2)] ?? part(m, 2)}`,
   },
+  {
+    pattern:
+      /^A sync tool kept two versions: ([\s\S]*) and ([\s\S]*)\. Compare them and keep what you need\.$/,
+    russian: (m) =>
+      `Программа синхронизации сохранила две версии: ${part(m, 1)} и ${part(m, 2)}. Сравните их и оставьте нужное.`,
+  },
   { pattern: /^Local folder - ([\s\S]*)$/, russian: (m) => `Локальная папка — ${part(m, 1)}` },
   {
     pattern: /^Invalid arguments for ([A-Za-z0-9_]+)$/,

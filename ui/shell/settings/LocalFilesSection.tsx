@@ -5,7 +5,7 @@ import { openBackups } from '../backups/backupsPlace';
 import { nextHostDownload } from '../../host/bridge';
 import { backupArchiveName } from '../backup';
 import { exportBackup } from '../exportBackup';
-import { appPersistence, appStore, loadWorkspace, useAppStore, workspaceCommands } from '../store';
+import { appPersistence, appStore, reloadWorkspace, useAppStore, workspaceCommands } from '../store';
 import { toastCenter } from '../toasts';
 import { usePair, useTranslator } from '../useTranslator';
 
@@ -61,7 +61,7 @@ export function LocalFilesSection() {
           className="secondary-button"
           disabled={busy}
           data-testid="reload-files"
-          onClick={loadWorkspace}
+          onClick={reloadWorkspace}
         >
           <RefreshCw size={16} aria-hidden="true" />
           {t('Reload files')}

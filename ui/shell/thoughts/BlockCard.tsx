@@ -156,7 +156,7 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
         </span>
       </div>
       {editing ? (
-        <BlockEditor block={block} onCancel={stopEditing} onSave={save} />
+        <BlockEditor thoughtId={thoughtId} block={block} onCancel={stopEditing} onSave={save} />
       ) : (
         <>
           {block.content !== '' && (

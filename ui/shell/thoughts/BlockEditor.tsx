@@ -2,15 +2,17 @@
 // The caret starts at the end of the text; Escape cancels and Ctrl+Enter saves.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import type { Block } from '../../model/records';
-import { useAppStore, workspaceCommands } from '../store';
+import { outsideChanges, saveEdit, useAppStore } from '../store';
 import { useTranslator } from '../useTranslator';
 import { canSaveEdit } from './blockEdits';
 
 export function BlockEditor({
+  thoughtId,
   block,
   onCancel,
   onSave,
 }: {
+  thoughtId: string;
   block: Block;
   onCancel: () => void;
   onSave: (text: string) => Promise<void>;
@@ -30,7 +32,7 @@ export function BlockEditor({
   }, []);
 
   const save = () => {
-    if (allowed) workspaceCommands.reportFailure(onSave(text));
+    if (allowed) void saveEdit(thoughtId, () => onSave(text));
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
@@ -45,6 +47,13 @@ export function BlockEditor({
       save();
     }
   };
+
+  // Text that differs from the block is unsaved: an outside change to the thought asks first.
+  useEffect(() => {
+    const key = `block:${block.id}`;
+    outsideChanges.setDraft(key, thoughtId, text === block.content ? null : text);
+    return () => outsideChanges.setDraft(key, thoughtId, null);
+  }, [thoughtId, block.id, block.content, text]);
 
   return (
     <div className="block-editor">
