@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake pkg-config git
     libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-    nlohmann-json3-dev libcurl4-openssl-dev libidn2-dev
+    nlohmann-json3-dev libcurl4-openssl-dev libidn2-dev libssl-dev
     libgtest-dev googletest clang-format
     clang-14 libfuzzer-14-dev
     nodejs npm
