@@ -192,13 +192,20 @@ function componentsWith(WikiLink: WikiLinkComponent): Components {
         </a>
       );
     },
-    li({ node, className, children }) {
+    // A footnote's item keeps its id, which the references and back links point at.
+    li({ node, className, children, ...attributes }: ComponentProps<'li'> & ExtraProps) {
       const offset = node?.position?.start.offset;
       const task = className?.split(' ').includes('task-list-item') && offset !== undefined;
-      if (!task || !node) return <li className={className}>{children}</li>;
+      if (!task || !node) {
+        return (
+          <li {...attributes} className={className}>
+            {children}
+          </li>
+        );
+      }
       const label = itemText(node).replace(/\s+/g, ' ').trim();
       return (
-        <li className={className}>
+        <li {...attributes} className={className}>
           <TaskItemContext.Provider value={{ offset, label }}>{children}</TaskItemContext.Provider>
         </li>
       );
