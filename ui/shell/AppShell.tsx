@@ -27,10 +27,10 @@ import {
   appStore,
   createThoughtReported,
   loadWorkspace,
-  outsideChanges,
   saveLayout,
   undoLayoutReported,
   useAppStore,
+  watchOutsideChanges,
 } from './store';
 import { usePair } from './useTranslator';
 
@@ -114,7 +114,7 @@ function Frame() {
     },
   });
   // Other programs' changes are taken in once the workspace is open.
-  useEffect(() => outsideChanges.start(window), []);
+  useEffect(() => watchOutsideChanges(window), []);
 
   return (
     <div

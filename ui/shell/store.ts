@@ -5,7 +5,7 @@ import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
 import type { Layout, Thought } from '../model/records';
 import { provideJournalAppender } from '../builder/journalSink';
-import { addToTodaysJournal, journalStore, taskStore } from '../planner';
+import { addToTodaysJournal, journalStore, takeOutsidePlannerChanges, taskStore } from '../planner';
 import {
   appPersistence,
   appStore,
@@ -112,4 +112,28 @@ export function usePlannerSaveStates(): { journal: PlannerSaveState; tasks: Plan
   const journal = useStore(journalStore, useShallow(saveState));
   const tasks = useStore(taskStore, useShallow(saveState));
   return { journal, tasks };
+}
+
+/**
+ * Takes other programs' changes in while the app runs: thoughts and settings through the model,
+ * journal pages and task days through the planner's stores. Where the storage cannot watch (a
+ * browser), both look again when the window gets the focus back. Returns the way to stop.
+ */
+export function watchOutsideChanges(window: Window): () => void {
+  const stopModel = outsideChanges.start(window);
+  const planner = (paths: readonly string[]) => takeOutsidePlannerChanges(paths, journalStore, taskStore);
+  const watch = appPersistence.files.watch?.bind(appPersistence.files);
+  if (watch) {
+    const stopPlanner = watch(planner);
+    return () => {
+      stopModel();
+      stopPlanner();
+    };
+  }
+  const onFocus = () => planner(['journal/', 'tasks/']);
+  window.addEventListener('focus', onFocus);
+  return () => {
+    stopModel();
+    window.removeEventListener('focus', onFocus);
+  };
 }
