@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Cost per commit (time, bytes written, flushes) of this tree beside an earlier version of the
-# store, both measured in this one run: `scripts/bench-commit.sh [<git ref before>] [<rounds>]`.
+# store, both measured in this one run: `scripts/bench-commit.sh <git ref before> [<rounds>]`.
 # The earlier version is built from `git archive` of the ref in a scratch folder (kept between runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-before="${1:-$(git merge-base HEAD harden)}"
+before="${1:?Usage: scripts/bench-commit.sh <git ref before> [<rounds>], e.g. the commit before crash-safe saves}"
 rounds="${2:-60}"
 scratch="${KAVILO_BENCH_SCRATCH:-${TMPDIR:-/tmp}/kavilo-bench-before}"
 
