@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "app_info.h"
 #include "commands.h"

@@ -85,33 +85,50 @@ Result<Json> readFiles(const Json& args, CommandContext& context) {
         paths.push_back(entry.get<std::string>());
     }
     auto& store = context.store;
-    return store.withLock<Json>([&]() -> Result<Json> {
-        Json files = Json::object();
-        Json missing = Json::array();
-        Json skipped = Json::array();
-        for (const auto& path : paths) {
-            auto file = resolveWorkspacePath(store.root(), path, store.fileSystem());
-            if (!file) {
-                if (file.error() != kSymbolicLink) return file.failure();
-                skipped.push_back({{"path", path}, {"reason", kSymbolicLink}});
-                continue;
+    return store.withLock<Json>(
+        [&]() -> Result<Json> {
+            Json files = Json::object();
+            Json missing = Json::array();
+            Json skipped = Json::array();
+            for (const auto& path : paths) {
+                auto file = resolveWorkspacePath(store.root(), path, store.fileSystem());
+                if (!file) {
+                    if (file.error() != kSymbolicLink) return file.failure();
+                    skipped.push_back({{"path", path}, {"reason", kSymbolicLink}});
+                    continue;
+                }
+                std::string text;
+                switch (readWorkspaceFile(store.fileSystem(), store.root(), path, text)) {
+                    case FileSystem::EntryStatus::Ok:
+                        if (isValidUtf8(text)) {
+                            files[path] = std::move(text);
+                        } else {
+                            skipped.push_back({{"path", path}, {"reason", kNotUtf8}});
+                        }
+                        break;
+                    case FileSystem::EntryStatus::NotFound:
+                        missing.push_back(path);
+                        break;
+                    case FileSystem::EntryStatus::Link:
+                        skipped.push_back({{"path", path}, {"reason", kSymbolicLink}});
+                        break;
+                    case FileSystem::EntryStatus::NotRegular:
+                        skipped.push_back({{"path", path}, {"reason", kNotAFile}});
+                        break;
+                    case FileSystem::EntryStatus::TooLarge:
+                        skipped.push_back({{"path", path}, {"reason", tooLargeReason()}});
+                        break;
+                    case FileSystem::EntryStatus::NameTooLong:
+                    case FileSystem::EntryStatus::Failed:
+                        skipped.push_back({{"path", path}, {"reason", kUnreadable}});
+                        break;
+                }
             }
-            std::string text;
-            const auto read = store.fileSystem().readFile(file.value(), text);
-            if (read == FileSystem::ReadStatus::NotFound) {
-                missing.push_back(path);
-            } else if (read == FileSystem::ReadStatus::Failed) {
-                const bool folderInPlace = store.fileSystem().listDirectory(file.value()).opened;
-                skipped.push_back({{"path", path}, {"reason", folderInPlace ? kNotAFile : kUnreadable}});
-            } else if (!isValidUtf8(text)) {
-                skipped.push_back({{"path", path}, {"reason", kNotUtf8}});
-            } else {
-                files[path] = std::move(text);
-            }
-        }
-        return Json{
-            {"files", std::move(files)}, {"missing", std::move(missing)}, {"skipped", std::move(skipped)}};
-    });
+            return Json{{"files", std::move(files)},
+                        {"missing", std::move(missing)},
+                        {"skipped", std::move(skipped)}};
+        },
+        WorkspaceStore::Access::Read);
 }
 
 Result<Json> workspaceLocation(const Json&, CommandContext& context) {

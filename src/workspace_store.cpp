@@ -48,9 +48,6 @@ std::string afterUndo(std::string step, bool backedUp, bool undone) {
 }
 
 // "It is larger than 128 MiB.", the reason given after the file's name.
-std::string tooLargeReason() {
-    return "It is larger than " + std::to_string(kMaxWorkspaceFileBytes >> 20) + " MiB.";
-}
 
 // Reads a file as strict UTF-8 text.
 EntryStatus readText(FileSystem& fileSystem, FileSystem::Folder folder, const std::filesystem::path& name,
@@ -93,6 +90,26 @@ class OpenFolders {
 };
 
 }  // namespace
+
+std::string tooLargeReason() {
+    return "It is larger than " + std::to_string(kMaxWorkspaceFileBytes >> 20) + " MiB.";
+}
+
+FileSystem::EntryStatus readWorkspaceFile(FileSystem& fileSystem, const std::filesystem::path& root,
+                                          const std::string& path, std::string& bytes) {
+    const std::filesystem::path relative(path);
+    FileSystem::Folder rootHandle = FileSystem::kNoFolder;
+    auto status = fileSystem.openRoot(root, /*create=*/false, rootHandle);
+    if (status != EntryStatus::Ok) return status;
+    FolderHandle current(fileSystem, rootHandle);
+    for (const auto& piece : relative.parent_path()) {
+        FileSystem::Folder handle = FileSystem::kNoFolder;
+        status = fileSystem.openFolder(current.get(), piece, /*create=*/false, FileSystem::kDefault, handle);
+        if (status != EntryStatus::Ok) return status;
+        current = FolderHandle(fileSystem, handle);
+    }
+    return fileSystem.readFile(current.get(), relative.filename(), kMaxWorkspaceFileBytes, bytes);
+}
 
 FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesystem::path& root,
                                      const std::filesystem::path& name, std::string& bytes) {

@@ -37,6 +37,14 @@ inline constexpr std::chrono::milliseconds kWorkspaceLockPatience{5000};
 // before it is read into memory, and never written, so the workspace always loads again.
 inline constexpr std::size_t kMaxWorkspaceFileBytes = std::size_t{128} << 20;
 
+// Reads the allowed workspace file `path` ("thoughts/a.md"), opening each piece from the root
+// without following links, as a listing does. The caller has checked that the path is allowed.
+FileSystem::EntryStatus readWorkspaceFile(FileSystem& fileSystem, const std::filesystem::path& root,
+                                          const std::string& path, std::string& bytes);
+
+// Why a file above the size limit is not read: "It is larger than 128 MiB."
+std::string tooLargeReason();
+
 // Reads `.kavilo/<name>`, a file only the host uses (the AI configuration, the access code),
 // opening each piece from the root without following links.
 FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesystem::path& root,

@@ -1,6 +1,7 @@
 #include "workspace_watch.h"
 
 #include "workspace_paths.h"
+#include "workspace_store.h"
 
 namespace kavilo {
 
@@ -44,12 +45,11 @@ std::vector<std::string> OwnCommits::outsideOnly(const std::filesystem::path& ro
             outside.push_back(path);
             continue;
         }
-        auto file = resolveWorkspacePath(root, path, fileSystem);
         std::string text;
-        const auto read = file ? fileSystem.readFile(file.value(), text) : FileSystem::ReadStatus::Failed;
-        const bool same = read == FileSystem::ReadStatus::NotFound
+        const auto read = readWorkspaceFile(fileSystem, root, path, text);
+        const bool same = read == FileSystem::EntryStatus::NotFound
                               ? !own->second.has_value()
-                              : read == FileSystem::ReadStatus::Ok && own->second &&
+                              : read == FileSystem::EntryStatus::Ok && own->second &&
                                     *own->second == std::hash<std::string>{}(text);
         if (!same) outside.push_back(path);
     }

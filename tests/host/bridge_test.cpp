@@ -144,9 +144,9 @@ TEST(Bridge, RefusesADeeplyNestedMessage) {
 
 TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {
     const CommandTable table = buildCommandTable();
-    const std::set<std::string> workspace = {"read_workspace",    "commit_files", "workspace_location", "read_files",
-                                             "list_backups",      "read_backup",  "delete_backups",
-                                             "workspace_warnings"};
+    const std::set<std::string> workspace = {"read_workspace", "commit_files",      "workspace_location",
+                                             "read_files",     "list_backups",      "read_backup",
+                                             "delete_backups", "workspace_warnings"};
     for (const auto& name : workspace) {
         ASSERT_NE(table.find(name), nullptr) << name;
         EXPECT_EQ(table.find(name)->runsOn, RunsOn::MainThread) << name;
