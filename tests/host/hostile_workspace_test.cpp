@@ -31,8 +31,7 @@ using test::TempDir;
 using test::writeBytes;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr const char* kCannotReadX = "Cannot read thoughts/x.md. Check UTF-8 encoding and permissions.";
+using Json = nlohmann::json;
 
 bool makeSocket(const fs::path& path) {
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -49,21 +48,21 @@ struct HostileObject {
     const char* name;
     // Puts the object at `entry`; false when this machine cannot make it (no right to mknod).
     std::function<bool(const fs::path& entry, const fs::path& outside)> make;
-    const char* listing;  // the failure of read_workspace
+    const char* listing;  // why read_workspace leaves it out
     const char* commit;   // the failure of a commit that replaces the entry
 };
 
 const HostileObject kHostileObjects[] = {
-    {"pipe", [](const fs::path& e, const fs::path&) { return ::mkfifo(e.c_str(), 0600) == 0; }, kCannotReadX,
+    {"pipe", [](const fs::path& e, const fs::path&) { return ::mkfifo(e.c_str(), 0600) == 0; }, kNotAFile,
      "Cannot read existing file"},
-    {"socket", [](const fs::path& e, const fs::path&) { return makeSocket(e); }, kCannotReadX,
+    {"socket", [](const fs::path& e, const fs::path&) { return makeSocket(e); }, kNotAFile,
      "Cannot read existing file"},
     {"character device",
      [](const fs::path& e, const fs::path&) {
          return ::mknod(e.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
      },
-     kCannotReadX, "Cannot read existing file"},
-    {"folder", [](const fs::path& e, const fs::path&) { return fs::create_directory(e); }, kCannotReadX,
+     kNotAFile, "Cannot read existing file"},
+    {"folder", [](const fs::path& e, const fs::path&) { return fs::create_directory(e); }, kNotAFile,
      "Cannot read existing file"},
     {"link to a file outside",
      [](const fs::path& e, const fs::path& o) {
@@ -105,10 +104,13 @@ TEST_P(HostileObjects, NamedLikeAThoughtAreRefusedAtOnce) {
     if (!object.make(root / "thoughts/x.md", outside.path())) GTEST_SKIP() << "cannot make it here";
     const auto outsideBefore = snapshot(outside.path());
 
-    auto listed = test::invoke(root.path(), "read_workspace", "", 20s);
+    // Left out of the listing with its reason; every other file still opens.
+    auto listed = test::invoke(root.path(), "read_workspace", R"({"skipped":true})", 20s);
     EXPECT_FALSE(listed.timedOut);
-    EXPECT_EQ(listed.exitCode, 1);
-    EXPECT_EQ(listed.err, std::string(object.listing) + "\n");
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    const Json listing = Json::parse(listed.out, nullptr, false);
+    EXPECT_EQ(listing["files"], Json({{"thoughts/a.md", "A"}}));
+    EXPECT_EQ(listing["skipped"], Json::array({{{"path", "thoughts/x.md"}, {"reason", object.listing}}}));
 
     const std::string args = R"({"changes":[{"path":"thoughts/a.md","content":"A2","expected":"A"},)"
                              R"({"path":"thoughts/x.md","content":"mine","expected":"SECRET"}]})";
@@ -138,9 +140,13 @@ TEST(HugeFiles, AreRefusedByNameAndLeaveTheWorkspaceUsable) {
     WorkspaceStore store(root.path());
     const std::string limit = std::to_string(kMaxWorkspaceFileBytes >> 20) + " MiB.";
 
-    auto listing = store.readWorkspace();
-    ASSERT_FALSE(listing.ok());
-    EXPECT_EQ(listing.error(), "Cannot read thoughts/huge.md. It is larger than " + limit);
+    auto listing = store.readWorkspaceListing();
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    EXPECT_EQ(listing.value().files, (FileMap{{"thoughts/a.md", "A"}}));
+    ASSERT_EQ(listing.value().skipped.size(), 2u);
+    EXPECT_EQ(listing.value().skipped[0].path, "thoughts/huge.md");
+    EXPECT_EQ(listing.value().skipped[0].reason, "It is larger than " + limit);
+    EXPECT_EQ(listing.value().skipped[1].path, "thoughts/just-over.md");
     auto replace = store.commitFiles({{"thoughts/just-over.md", "small again", "?"}});
     ASSERT_FALSE(replace.ok());
     EXPECT_EQ(replace.error(), "Cannot read thoughts/just-over.md. It is larger than " + limit);

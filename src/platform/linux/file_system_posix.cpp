@@ -33,6 +33,8 @@ EntryStatus openFailure(int error, int folder, const char* name) {
         case ELOOP:
         case ENOTDIR:
             return isLinkAt(folder, name) ? EntryStatus::Link : EntryStatus::NotRegular;
+        case ENXIO:  // a socket, or a device without a driver
+            return EntryStatus::NotRegular;
         default:
             return EntryStatus::Failed;
     }
