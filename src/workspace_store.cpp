@@ -371,11 +371,17 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
     };
 
     std::vector<std::optional<std::filesystem::path>> prepared(changes.size());
+    // Clean-up after a failed batch tries a removal twice: what stays behind would otherwise wait
+    // for the next start's sweep (a temporary file) or be finished by it (the journal).
+    auto removeTwice = [&](FileSystem::Folder folder, const std::filesystem::path& name) {
+        return fileSystem_.removeFile(folder, name) == EntryStatus::Ok ||
+               fileSystem_.removeFile(folder, name) == EntryStatus::Ok;
+    };
     auto discardPrepared = [&] {
         for (std::size_t i = 0; i < changes.size(); ++i) {
             FileSystem::Folder folder = FileSystem::kNoFolder;
             if (prepared[i] && folders.open(targets[i].path.folder, folder) == EntryStatus::Ok)
-                fileSystem_.removeFile(folder, *prepared[i]);
+                removeTwice(folder, *prepared[i]);
         }
     };
 
@@ -420,8 +426,7 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
         return fail(afterUndo(recorded.error(), backedUp, /*undone=*/true));
     }
     auto dropJournal = [&] {
-        if (fileSystem_.removeFile(host.value().get(), kCommitJournalName) == EntryStatus::Ok)
-            fileSystem_.flushFolder(host.value().get());
+        if (removeTwice(host.value().get(), kCommitJournalName)) fileSystem_.flushFolder(host.value().get());
     };
 
     std::vector<std::size_t> applied;
