@@ -23,15 +23,15 @@ export function ThoughtHeading({ thought }: { thought: Thought }) {
       </h1>
       <p className="muted thought-meta" data-testid="thought-meta">
         {count(thought.blocks.length, 'block')} · {t('Started')} {started}
-        <button
-          type="button"
-          className="link-button thought-versions"
-          data-testid="earlier-versions"
-          onClick={() => openBackups(appPersistence.paths.get(thought.id) ?? thought.title)}
-        >
-          <History size={14} aria-hidden="true" /> {pair('Earlier versions', 'Прежние версии')}
-        </button>
       </p>
+      <button
+        type="button"
+        className="link-button thought-versions"
+        data-testid="earlier-versions"
+        onClick={() => openBackups(appPersistence.paths.get(thought.id) ?? thought.title)}
+      >
+        <History size={14} aria-hidden="true" /> {pair('Earlier versions', 'Прежние версии')}
+      </button>
     </header>
   );
 }
