@@ -79,7 +79,8 @@ describe('frame', () => {
       await shell.page.keyboard.press('Escape');
       await shell.byId('right-panel').waitFor({ state: 'detached' });
       expect(await toggle.getAttribute('aria-pressed')).toBe('false');
-      expect((await shell.focused()).testId).toBe('toggle-right-panel');
+      // Focus moves back on the next frame, once the drawer has gone.
+      await expect.poll(async () => (await shell.focused()).testId).toBe('toggle-right-panel');
       expect((await shell.workspaceFiles())['.kavilo/layout.json']).toBe(layoutBefore);
 
       await toggle.click();
