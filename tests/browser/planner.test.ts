@@ -10,7 +10,6 @@ import { ShellPage } from './shellPage';
 
 const TODAY = '2025-06-17';
 const morning = new Date(2025, 5, 17, 10, 0, 0);
-const changedOutside = 'Files changed outside Kavilo. Reload the workspace before saving.';
 
 async function openOnFixedDay(
   browser: Browser,
@@ -125,26 +124,26 @@ describe('journal and calendar in browser mode', () => {
     expect((await app.dayState('2025-05-28')).marker).toEqual([]);
   });
 
-  it('refuses to overwrite a page changed behind its back and keeps everything typed', async () => {
+  it('refuses to overwrite a page changed behind its back, keeps everything typed, and lets the person choose', async () => {
     await shell.writeWorkspaceFile('journal/2025-06-10.md', 'Changed in another editor');
     await app.byId('calendar-today').click();
     await app.day('2025-06-10').click();
     await app.typeInJournal(' Then rain.');
 
-    const alert = app.byId('journal-error');
-    await alert.waitFor();
-    expect(await alert.textContent()).toBe(`${changedOutside}Save journal entry`);
+    const notice = app.byId('journal-conflict');
+    await notice.waitFor();
+    expect(await notice.textContent()).toContain(
+      'The page for June 10, 2025 was changed in another app while you were writing.',
+    );
     expect(await shell.byId('save-status').textContent()).toBe('Needs attention');
     expect(await app.journalText().inputValue()).toBe('Walked to the lake.\nSaw herons. Then rain.');
 
-    // Typing goes on while the message shows; nothing is written.
+    // Typing goes on while the choice waits; nothing is written.
     await app.typeInJournal(' Later sun.');
     expect(await app.journalText().inputValue()).toBe(
       'Walked to the lake.\nSaw herons. Then rain. Later sun.',
     );
-    await app.byId('journal-retry').click();
     await shell.settled();
-    await alert.waitFor();
     expect((await shell.workspaceFiles())['journal/2025-06-10.md']).toBe('Changed in another editor');
     await saveScreenshot(app.page, 'journal-conflict');
 
@@ -152,6 +151,28 @@ describe('journal and calendar in browser mode', () => {
     await shell.tab('tasks').click();
     await shell.byId('view-tasks').waitFor();
     expect(await shell.byId('save-status').textContent()).toBe('Saved locally');
+    await shell.tab('calendar').click();
+    await app.day('2025-06-10').click();
+
+    await app.byId('journal-keep-mine').click();
+    await notice.waitFor({ state: 'detached' });
+    await shell.settled();
+    expect((await shell.workspaceFiles())['journal/2025-06-10.md']).toBe(
+      'Walked to the lake.\nSaw herons. Then rain. Later sun.',
+    );
+
+    // Again, and this time the file's version wins; what was typed goes to the clipboard.
+    await shell.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await shell.writeWorkspaceFile('journal/2025-06-10.md', 'Rewritten by a sync tool');
+    await app.typeInJournal(' Evening.');
+    await notice.waitFor();
+    await app.byId('journal-use-file').click();
+    await notice.waitFor({ state: 'detached' });
+    expect(await app.journalText().inputValue()).toBe('Rewritten by a sync tool');
+    expect(await shell.page.evaluate(() => navigator.clipboard.readText())).toBe(
+      'Walked to the lake.\nSaw herons. Then rain. Later sun. Evening.',
+    );
+    expect((await shell.workspaceFiles())['journal/2025-06-10.md']).toBe('Rewritten by a sync tool');
   });
 
   it("follows midnight on today's page", async () => {

@@ -1,12 +1,12 @@
 // The journal: today's page (`journal` view), or a month calendar beside the chosen day's page
 // (`calendar` view). Typing goes straight to the journal store, which saves as it happens.
 import { useCallback, useEffect, useState } from 'react';
-import { useTranslator } from '../shell/useTranslator';
+import { usePair, useTranslator } from '../shell/useTranslator';
 import { CalendarPanel, type DayInfo } from './CalendarPanel';
 import { formatPlannerDate } from './dateFormats';
 import type { DateKey } from './dates';
 import { useJournalStore, useTodayKey } from './hooks';
-import { journalText } from './journalStore';
+import { journalText, type JournalConflict } from './journalStore';
 import { journalStore } from './plannerStores';
 import './planner.css';
 
@@ -78,11 +78,83 @@ function JournalPage({ day }: { day: DateKey }) {
   );
 }
 
+/**
+ * Another program changed a page the person was writing. Nothing is decided for them: "Keep mine"
+ * writes their text over the file (whose text goes to the backups); "Use the file's version" shows
+ * the file and puts their text on the clipboard, and keeps it here when it cannot.
+ */
+function JournalConflictNotice({ conflict }: { conflict: JournalConflict }) {
+  const pair = usePair();
+  const { locale } = useTranslator();
+  const saving = useJournalStore((state) => state.saving);
+  const [copyFailed, setCopyFailed] = useState(false);
+  const deleted = conflict.disk === null;
+  const day = formatPlannerDate(conflict.key, 'day', locale);
+  const takeFileVersion = async () => {
+    const typed = journalStore.getState().drafts.get(conflict.key) ?? '';
+    try {
+      if (typed !== '') await navigator.clipboard.writeText(typed);
+    } catch {
+      setCopyFailed(true);
+      return;
+    }
+    journalStore.getState().useFileVersion();
+  };
+  return (
+    <div className="planner-alert" role="alert" data-testid="journal-conflict">
+      <span>
+        {deleted
+          ? pair(
+              `The page for ${day} was deleted in another app while you were writing.`,
+              `Страницу за ${day} удалили в другой программе, пока вы писали.`,
+            )
+          : pair(
+              `The page for ${day} was changed in another app while you were writing.`,
+              `Страницу за ${day} изменили в другой программе, пока вы писали.`,
+            )}{' '}
+        {copyFailed
+          ? pair(
+              'Your text could not be copied to the clipboard, so it stays here.',
+              'Ваш текст не удалось скопировать в буфер обмена, поэтому он остаётся здесь.',
+            )
+          : pair(
+              "Keep mine saves your text; the file's text goes to the backups. Use the file's version shows the file; what you wrote is copied to the clipboard.",
+              '«Оставить моё» сохранит ваш текст, а текст файла попадёт в резервные копии. «Взять версию файла» покажет файл; написанное вами скопируется в буфер обмена.',
+            )}
+      </span>
+      <span className="planner-alert-buttons">
+        <button
+          type="button"
+          className="primary-button"
+          data-testid="journal-keep-mine"
+          disabled={saving}
+          onClick={() => void journalStore.getState().keepMine()}
+        >
+          {pair('Keep mine', 'Оставить моё')}
+        </button>
+        <button
+          type="button"
+          className="secondary-button"
+          data-testid="journal-use-file"
+          disabled={saving}
+          onClick={() => void takeFileVersion()}
+        >
+          {deleted
+            ? pair('Accept the deletion', 'Принять удаление')
+            : pair("Use the file's version", 'Взять версию файла')}
+        </button>
+      </span>
+    </div>
+  );
+}
+
 function JournalStatus() {
   const { t, errorText } = useTranslator();
   const error = useJournalStore((state) => state.error);
+  const conflict = useJournalStore((state) => state.conflict);
   const loading = useJournalStore((state) => state.loading);
   const saving = useJournalStore((state) => state.saving);
+  if (conflict !== null) return <JournalConflictNotice key={conflict.key} conflict={conflict} />;
   if (error !== null) {
     return (
       <div className="planner-alert" role="alert" data-testid="journal-error">

@@ -39,6 +39,15 @@ export class DayMap<V> {
     return new DayMap(base, new Map());
   }
 
+  /** A map without the day; this one is left as it was. Rare (a file deleted elsewhere): copies. */
+  without(key: DateKey): DayMap<V> {
+    if (!this.has(key)) return this;
+    const base = new Map(this.base);
+    for (const [day, value] of this.overlay) base.set(day, value);
+    base.delete(key);
+    return new DayMap(base, new Map());
+  }
+
   get size(): number {
     let size = this.base.size;
     for (const key of this.overlay.keys()) if (!this.base.has(key)) size += 1;

@@ -28,6 +28,14 @@ export class JournalRepository {
     return DayMap.from(days);
   }
 
+  /** The day's file as it is on disk now; null when there is none. */
+  async read(key: DateKey): Promise<string | null> {
+    const path = journalFilePath(key);
+    const files = this.files();
+    if (files.read) return (await files.read([path])).files[path] ?? null;
+    return (await files.list())[path] ?? null;
+  }
+
   /**
    * Writes the day's text as a batch of this one file, proving the disk still holds `expected`
    * (null: no file yet). Resolves with the text written.

@@ -121,6 +121,60 @@ describe('JournalStore save', () => {
     expect(backend.files.snapshot()).toEqual({ [PATH]: 'Edited elsewhere' });
   });
 
+  describe('after another program changed the page being written', () => {
+    async function refused(disk: string | null) {
+      const opened = await openJournal({ [PATH]: 'Morning' });
+      if (disk === null) opened.backend.files.files.delete(PATH);
+      else opened.backend.files.files.set(PATH, disk);
+      opened.draft('Morning walk');
+      await opened.backend.only().finish();
+      await vi.waitFor(() => expect(opened.store.getState().conflict).not.toBeNull());
+      return opened;
+    }
+
+    it.each([
+      ['changed', 'Edited elsewhere'],
+      ['deleted', null],
+    ])('keeps the draft, reads the %s file, and "Keep mine" writes over it', async (_, disk) => {
+      const { backend, store } = await refused(disk);
+      expect(store.getState()).toMatchObject({ error: FILES_CHANGED_OUTSIDE, conflict: { key: DAY, disk } });
+      expect(journalText(store.getState(), DAY)).toBe('Morning walk');
+
+      void store.getState().keepMine();
+      expect(backend.writes[1]).toEqual([{ path: PATH, content: 'Morning walk', expected: disk }]);
+      await backend.only().finish();
+      expect(backend.files.snapshot()).toEqual({ [PATH]: 'Morning walk' });
+      expect(store.getState()).toMatchObject({ error: null, conflict: null, saving: false });
+      expect(store.getState().drafts.size).toBe(0);
+    });
+
+    it('"Use the file\'s version" shows the file, gives back the draft and writes nothing', async () => {
+      const { backend, store, draft } = await refused('Edited elsewhere');
+      expect(store.getState().useFileVersion()).toBe('Morning walk');
+      expect(journalText(store.getState(), DAY)).toBe('Edited elsewhere');
+      expect(store.getState()).toMatchObject({ error: null, conflict: null });
+      expect(backend.writes).toHaveLength(1);
+
+      // Typing goes on from the file's text.
+      draft('Edited elsewhere, then here');
+      expect(backend.writes[1]).toEqual([
+        { path: PATH, content: 'Edited elsewhere, then here', expected: 'Edited elsewhere' },
+      ]);
+    });
+
+    it('reading the journal again keeps the choice open, so typing cannot replace the file silently', async () => {
+      const { backend, store, draft } = await refused('Edited elsewhere');
+      await store.getState().load();
+      draft('Morning walk, longer');
+      expect(backend.writes).toHaveLength(1);
+      expect(store.getState()).toMatchObject({
+        error: FILES_CHANGED_OUTSIDE,
+        conflict: { disk: 'Edited elsewhere' },
+      });
+      expect(backend.files.snapshot()).toEqual({ [PATH]: 'Edited elsewhere' });
+    });
+  });
+
   it('writes the newest text once a failed write is retried', async () => {
     const { backend, store, draft } = await openJournal();
     draft('Lunch');

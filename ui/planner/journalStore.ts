@@ -7,12 +7,17 @@
  *   drafts: ReadonlyMap<key, text>  typed but not yet written, in the order the days were added
  *   loaded, loading, saving: boolean
  *   error: string | null            last failure, shown through the translator's errorText
+ *   conflict: JournalConflict|null  the day whose write was refused because another program
+ *                                   changed its file, with that file's text now
  *
  * Actions:
  *   load()          reads every day file; does nothing while loading or saving. Never rejects.
  *   draft(key, text) keeps the text and, unless an error is shown, saves.
  *   save()          writes the drafts one file at a time, newest text last. Never rejects.
  *                   Called while a save waits for its next write, it lets that write start now.
+ *   keepMine()      writes the conflicting day's draft over the other program's text (which
+ *                   goes to the backups, as every replaced text does).
+ *   useFileVersion() shows the other program's text and gives back the draft it set aside.
  *
  * Writes start at least `writeSpacingMs` apart: what is typed in between goes out with the next
  * write. Every write of a day that has a file leaves a backup of the old text, and backups are
@@ -20,10 +25,18 @@
  */
 import { createStore } from 'zustand/vanilla';
 import type { StoreApi } from 'zustand/vanilla';
+import { FILES_CHANGED_OUTSIDE } from '../model/storage';
 import { failureText } from '../model/store/appStore';
 import type { DateKey } from './dates';
 import { DayMap } from './dayMap';
 import type { JournalRepository } from './journalRepository';
+
+/** A day another program changed while the person had unsaved text for it. */
+export interface JournalConflict {
+  key: DateKey;
+  /** The file's text when the write was refused; null when the file was deleted. */
+  disk: string | null;
+}
 
 export interface JournalState {
   entries: DayMap<string>;
@@ -32,10 +45,13 @@ export interface JournalState {
   loading: boolean;
   saving: boolean;
   error: string | null;
+  conflict: JournalConflict | null;
 
   load(): Promise<void>;
   draft(key: DateKey, text: string): void;
   save(): Promise<void>;
+  keepMine(): Promise<void>;
+  useFileVersion(): string | undefined;
 }
 
 export type JournalStore = StoreApi<JournalState>;
@@ -71,7 +87,7 @@ const browserTiming: JournalTiming = {
 };
 
 export function createJournalStore(
-  repository: Pick<JournalRepository, 'load' | 'save'>,
+  repository: Pick<JournalRepository, 'load' | 'save' | 'read'>,
   timing: Partial<JournalTiming> = {},
 ): JournalStore {
   const { writeSpacingMs, now, setTimer, clearTimer } = { ...browserTiming, ...timing };
@@ -98,7 +114,9 @@ export function createJournalStore(
     const writeDrafts = async (): Promise<void> => {
       const start = get();
       if (start.saving || start.loading || !start.loaded) return;
-      set({ saving: true, error: null });
+      set({ saving: true, error: null, conflict: null });
+      // The day being written, to tell which one another program changed when a write is refused.
+      let key: DateKey | undefined;
       try {
         for (let next = firstUnsaved(get()); next !== undefined; next = firstUnsaved(get())) {
           const early = lastWriteStart + writeSpacingMs - now();
@@ -108,23 +126,39 @@ export function createJournalStore(
             lastWriteStart = Number.NEGATIVE_INFINITY;
             continue;
           }
-          const [key, text] = next;
+          const [day, text] = next;
+          key = day;
           lastWriteStart = now();
           hurry = false;
-          const written = await repository.save(key, text, get().entries.get(key) ?? null);
+          const written = await repository.save(day, text, get().entries.get(day) ?? null);
           set((state) => {
             // Text typed while the write ran stays a draft and goes out on the next pass.
-            if (state.drafts.get(key) !== written) return { entries: state.entries.with(key, written) };
+            if (state.drafts.get(day) !== written) return { entries: state.entries.with(day, written) };
             const drafts = new Map(state.drafts);
-            drafts.delete(key);
-            return { entries: state.entries.with(key, written), drafts };
+            drafts.delete(day);
+            return { entries: state.entries.with(day, written), drafts };
           });
         }
       } catch (failure) {
-        set({ error: failureText(failure) });
+        const error = failureText(failure);
+        set({ error });
+        if (error === FILES_CHANGED_OUTSIDE && key !== undefined) {
+          // Read what the other program left, so the person can choose knowing both texts.
+          const day = key;
+          const disk = await repository.read(day).catch(() => undefined);
+          if (disk !== undefined) set({ conflict: { key: day, disk } });
+        }
       } finally {
         set({ saving: false });
       }
+    };
+
+    // The day's text on disk becomes what its next write expects.
+    const takeDisk = (conflict: JournalConflict) => {
+      const { entries } = get();
+      return conflict.disk === null
+        ? entries.without(conflict.key)
+        : entries.with(conflict.key, conflict.disk);
     };
 
     return {
@@ -134,11 +168,15 @@ export function createJournalStore(
       loading: false,
       saving: false,
       error: null,
+      conflict: null,
 
       load() {
         if (loading) return loading;
         if (get().saving) return Promise.resolve();
-        set({ loading: true, error: null });
+        // A refused write waits for the person's choice: reading the files again must not make
+        // the next write expect the other program's text and replace it without a word.
+        if (get().conflict === null) set({ error: null });
+        set({ loading: true });
         loading = (async () => {
           try {
             const entries = await repository.load();
@@ -165,6 +203,25 @@ export function createJournalStore(
         hurry = true;
         wake?.();
         return writeDrafts();
+      },
+
+      keepMine() {
+        const { conflict } = get();
+        if (conflict === null || get().saving) return Promise.resolve();
+        set({ entries: takeDisk(conflict), conflict: null, error: null });
+        return get().save();
+      },
+
+      useFileVersion() {
+        const { conflict, drafts, saving } = get();
+        if (conflict === null || saving) return undefined;
+        const typed = drafts.get(conflict.key);
+        const rest = new Map(drafts);
+        rest.delete(conflict.key);
+        set({ entries: takeDisk(conflict), drafts: rest, conflict: null, error: null });
+        // Other days typed meanwhile still need writing.
+        if (rest.size > 0) void writeDrafts();
+        return typed;
       },
     };
   });

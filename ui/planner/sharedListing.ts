@@ -22,6 +22,8 @@ export function sharingListings(files: () => FileBackend): () => FileBackend {
       list: () => list(backend),
       commit: (changes) => backend.commit(changes),
       location: () => backend.location(),
+      // A few files at a time where the adapter can, without a whole listing.
+      ...(backend.read && { read: (paths: readonly string[]) => backend.read!(paths) }),
     };
   };
 }
