@@ -17,16 +17,24 @@ for target in "${targets[@]}"; do build_args+=(--target "$target"); done
 cmake --build build-fuzz -j"$(nproc)" "${build_args[@]}" >/dev/null
 
 mkdir -p build-fuzz/findings
-status=0
+# The targets run side by side: the wall time is one target's, whatever the machine's cores.
+pids=()
 for target in "${targets[@]}"; do
     corpus=build-fuzz/corpus/$target
     mkdir -p "$corpus"
-    log=build-fuzz/$target.log
     # Leaks are not findings here: the targets keep their fixtures for the whole run on purpose.
-    if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="build-fuzz/findings/$target-" -print_final_stats=1 \
-        "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
+        "$corpus" "fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1 &
+    pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    log=build-fuzz/$target.log
+    if ! wait "${pids[$i]}"; then
         echo "$target: FINDING (see $log and build-fuzz/findings/)"
         tail -n 30 "$log"
         status=1

@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-step() { printf '\n== %s\n' "$*"; }
+# Each step says how long the run has taken so far, to see where the time goes.
+step() { printf '\n== %s (at %dm%02ds)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 step "Page: type-check, lint, format"
 npx tsc --noEmit -p tsconfig.json
@@ -21,7 +22,7 @@ cmake --build build --target format-check
 step "Host tests"
 xvfb-run -a ctest --test-dir build --output-on-failure -j2
 
-step "Fuzz targets, a minute each over their corpus"
+step "Fuzz targets, side by side for a minute over their corpora"
 scripts/fuzz.sh 60
 
 step "Page against the host"
@@ -34,4 +35,4 @@ step "Desktop tests"
 xvfb-run -a npx vitest run --project desktop
 
 echo
-echo "All checks passed."
+echo "All checks passed in $((SECONDS / 60))m$((SECONDS % 60))s."
