@@ -270,7 +270,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         describe(batch, before, after, fileSystem.failed);
         fuzz::finding(what);
     };
+    auto expected = before;
+    for (const auto& change : batch) {
+        if (change.content) {
+            expected[change.path] = *change.content;
+        } else {
+            expected.erase(change.path);
+        }
+    }
     if (fileSystem.failed != "remove" && temporaryFileLeft(root)) report("a temporary file was left");
+    if (!committed && after.count(".kavilo/commit-journal.json")) {
+        // The undo could not finish, so its journal stays: the next access must bring the batch
+        // to all-old or all-new, as after a crash.
+        WorkspaceStore next(root);
+        (void)next.readWorkspace();
+        const auto recovered = fuzz::filesUnder(root);
+        if (recovered != before && recovered != expected)
+            report("a failed commit's journal was not recovered to all-old or all-new");
+        return 0;
+    }
     if (!committed) {
         std::string outcome;
         if (!isKnownFailure(committed.error(), outcome)) report("an unknown failure: " + committed.error());
@@ -281,14 +299,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (after != before && !(undoMayHaveFailed && onlyBatchStates(batch, before, after)))
             report("a failed commit changed the workspace: " + committed.error());
         return 0;
-    }
-    auto expected = before;
-    for (const auto& change : batch) {
-        if (change.content) {
-            expected[change.path] = *change.content;
-        } else {
-            expected.erase(change.path);
-        }
     }
     if (after != expected) report("a commit that is not exactly its batch");
     const auto everything = fuzz::filesUnder(root, /*withBackups=*/true);

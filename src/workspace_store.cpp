@@ -372,7 +372,8 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
 
     std::vector<std::optional<std::filesystem::path>> prepared(changes.size());
     // Clean-up after a failed batch tries a removal twice: what stays behind would otherwise wait
-    // for the next start's sweep (a temporary file) or be finished by it (the journal).
+    // for the next start's sweep (a temporary file), or be finished by it (the journal, or a file
+    // the batch created).
     auto removeTwice = [&](FileSystem::Folder folder, const std::filesystem::path& name) {
         return fileSystem_.removeFile(folder, name) == EntryStatus::Ok ||
                fileSystem_.removeFile(folder, name) == EntryStatus::Ok;
@@ -442,7 +443,7 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
             if (folders.open(path.folder, folder) != EntryStatus::Ok) {
                 undone = false;
             } else if (!done.expected) {
-                const bool removed = fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
+                const bool removed = removeTwice(folder, path.name);
                 if (removed) fileSystem_.flushFolder(folder);
                 undone = undone && removed;
             } else {

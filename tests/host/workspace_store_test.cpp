@@ -582,6 +582,22 @@ TEST(CommitFiles, DeletingAFileThatIsAbsentFailsAtDeletion) {
     EXPECT_EQ(readBytes(root / "thoughts/a.md"), "A");
 }
 
+TEST(CommitFiles, AnUndoWhoseRemovalFailsOnceStillRemovesTheNewFile) {
+    TempDir root;
+    ScriptedFileSystem fileSystem;
+    int removals = 0;
+    fileSystem.failWhen = [&](const std::string& op, const fs::path& p) {
+        return op == "remove" && p.filename() == "new.md" && ++removals == 1;
+    };
+    WorkspaceStore store(root.path(), fileSystem);
+    auto committed = store.commitFiles({change("thoughts/new.md", "N", std::nullopt),
+                                        change("thoughts/ghost.md", std::nullopt, std::nullopt)});
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.error(), "Could not delete file. No files were changed.");
+    EXPECT_FALSE(fs::exists(root / "thoughts/new.md"));
+    EXPECT_FALSE(fs::exists(root / ".kavilo/commit-journal.json"));
+}
+
 TEST(WriteFileAtomically, TakesTheDurableStepsInOrder) {
     TempDir root;
     writeBytes(root / "thoughts/a.md", "old");
