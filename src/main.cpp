@@ -1,29 +1,33 @@
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 #include <iostream>
 
 #include "app_info.h"
 #include "cli.h"
 #include "commands.h"
 #include "host_runtime.h"
+#include "platform/platform.h"
 #include "platform/window_shell.h"
 
 int main(int argc, char** argv) {
     using namespace kavilo;
-    if (argc >= 2 && std::strcmp(argv[1], "invoke") == 0) return runInvoke(argc, argv);
+    prepareStandardStreams();
+    const std::vector<std::string> args = commandLineArguments(argc, argv);
+    if (args.size() >= 2 && args[1] == "invoke") return runInvoke(args);
 
     ShellOptions options;
 #ifdef KAVILO_DEVELOPMENT
     options.development = true;
 #endif
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--automation") == 0) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--automation") {
             options.automation = true;
-        } else if (std::strcmp(argv[i], "--version") == 0) {
+        } else if (args[i] == "--version") {
             std::cout << kProductName << ' ' << kVersion << '\n';
             return 0;
         } else {
-            std::cerr << "Cannot start " << kProductName << ": unknown argument " << argv[i] << '\n';
+            std::cerr << "Cannot start " << kProductName << ": unknown argument " << args[i] << '\n';
             return 2;
         }
     }

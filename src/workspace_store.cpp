@@ -72,7 +72,7 @@ class OpenFolders {
             EntryStatus status =
                 root_ == FileSystem::kNoFolder
                     ? EntryStatus::NotFound
-                    : fileSystem_.openFolder(root_, name, create_, FileSystem::kDefault, handle);
+                    : fileSystem_.openFolder(root_, pathFromUtf8(name), create_, FileSystem::kDefault, handle);
             it = opened_.emplace(name, Entry{status, FolderHandle(fileSystem_, handle)}).first;
         }
         folder = it->second.folder.get();
@@ -199,7 +199,7 @@ Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
             // Opened by the name as text, so a name that is not UTF-8 fails here rather than being
             // listed under a name that a later commit would not find.
             std::string text;
-            const auto read = readText(fileSystem_, open.get(), std::filesystem::path(name), text);
+            const auto read = readText(fileSystem_, open.get(), pathFromUtf8(name), text);
             if (read == EntryStatus::Link) return fail(kSymbolicLink);
             if (read == EntryStatus::TooLarge) return fail("Cannot read " + path + ". " + tooLargeReason());
             if (read != EntryStatus::Ok) {
@@ -247,7 +247,7 @@ Result<std::vector<WorkspaceStore::Target>> WorkspaceStore::checkPass(
         auto status = folders.open(target.path.folder, folder);
         std::string current;
         if (status == EntryStatus::Ok)
-            status = readText(fileSystem_, folder, target.path.name, current, &target.permissions);
+            status = readText(fileSystem_, folder, pathFromUtf8(target.path.name), current, &target.permissions);
         if (status == EntryStatus::Link) return fail(kSymbolicLink);
         if (status == EntryStatus::NameTooLong) return fail(kNameTooLong);
         if (status == EntryStatus::TooLarge)
@@ -282,12 +282,13 @@ Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
         auto it = copies.find(path.folder);
         if (it == copies.end()) {
             auto folder =
-                openPath(backup.value().get(), path.folder, FileSystem::kOwnerOnly, "Cannot create folder");
+                openPath(backup.value().get(), pathFromUtf8(path.folder), FileSystem::kOwnerOnly,
+                              "Cannot create folder");
             if (!folder) return folder.failure();
             it = copies.emplace(path.folder, std::move(folder.value())).first;
         }
         bool replaced = false;
-        auto written = writeIn(it->second.get(), path.name, *changes[i].expected, permissions, replaced);
+        auto written = writeIn(it->second.get(), pathFromUtf8(path.name), *changes[i].expected, permissions, replaced);
         if (!written) return written;
     }
     return success();
@@ -315,12 +316,12 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
             if (folders.open(path.folder, folder) != EntryStatus::Ok) {
                 undone = false;
             } else if (!done.expected) {
-                const bool removed = fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
+                const bool removed = fileSystem_.removeFile(folder, pathFromUtf8(path.name)) == EntryStatus::Ok;
                 if (removed) fileSystem_.flushFolder(folder);
                 undone = undone && removed;
             } else {
                 bool restored = false;
-                undone = writeIn(folder, path.name, *done.expected, permissions, restored).ok() && undone;
+                undone = writeIn(folder, pathFromUtf8(path.name), *done.expected, permissions, restored).ok() && undone;
             }
         }
         return undone;
@@ -333,21 +334,21 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
         const auto opened = folders.open(path.folder, folder);
         Status step = success();
         if (opened == EntryStatus::Link ||
-            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, path.name))) {
+            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, pathFromUtf8(path.name)))) {
             step = fail(kSymbolicLink);
         } else if (opened != EntryStatus::Ok) {
             step = fail("Cannot create folder");
         }
         bool changed = false;  // the target already holds the change, even if a later step failed
         if (step && !change.content) {
-            changed = fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
+            changed = fileSystem_.removeFile(folder, pathFromUtf8(path.name)) == EntryStatus::Ok;
             // The folder flush is best effort: reporting a failure after the file is gone would
             // leave a deleted file that the undo does not restore.
             if (changed) fileSystem_.flushFolder(folder);
             if (!changed) step = fail("Could not delete file");
         } else if (step) {
             // A folder flush that fails after the rename leaves the new text in place.
-            step = writeIn(folder, path.name, *change.content, permissions, changed);
+            step = writeIn(folder, pathFromUtf8(path.name), *change.content, permissions, changed);
         }
         if (changed) applied.push_back(i);
         if (!step) return fail(afterUndo(step.error(), backedUp, undo()));

@@ -123,7 +123,7 @@ TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
 // like any other malformed message instead of taking the host down.
 TEST(Bridge, RefusesADeeplyNestedMessage) {
     test::TempDir root;
-    ::setenv("KAVILO_WORKSPACE", root.path().c_str(), 1);
+    test::setVariable("KAVILO_WORKSPACE", root.path().string());
     HostRuntime runtime(buildCommandTable());
     ASSERT_TRUE(runtime.start().ok());
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
@@ -137,7 +137,7 @@ TEST(Bridge, RefusesADeeplyNestedMessage) {
         ASSERT_FALSE(answer->ok());
         EXPECT_EQ(answer->error(), "Malformed command message");
     }
-    ::unsetenv("KAVILO_WORKSPACE");
+    test::setVariable("KAVILO_WORKSPACE", std::nullopt);
 }
 
 TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {

@@ -72,7 +72,7 @@ TEST(ResolveWorkspacePathControlCharacters, AreRefusedAnywhereInThePath) {
 
 TEST(ResolveWorkspacePathLinks, LinkedFolderRefusesEveryPathInIt) {
     TempDir root, elsewhere;
-    std::filesystem::create_directory_symlink(elsewhere.path(), root / "thoughts");
+    ASSERT_TRUE(test::linkFolder(elsewhere.path(), root / "thoughts"));
     test::writeBytes(elsewhere / "a.md", "x");
     for (const char* path : {"thoughts/a.md", "thoughts/missing.md"}) {
         auto resolved = resolveWorkspacePath(root.path(), path);
@@ -84,9 +84,10 @@ TEST(ResolveWorkspacePathLinks, LinkedFolderRefusesEveryPathInIt) {
 TEST(ResolveWorkspacePathLinks, LinkedFileRefusesOnlyThatPath) {
     TempDir root;
     test::writeBytes(root / "thoughts/real.md", "x");
-    std::filesystem::create_symlink(root / "thoughts/real.md", root / "thoughts/link.md");
+    if (!test::linkFile(root / "thoughts/real.md", root / "thoughts/link.md"))
+        GTEST_SKIP() << "this file system cannot make a symbolic link to a file";
     // A dangling link is still a link.
-    std::filesystem::create_symlink(root / "nowhere.md", root / "thoughts/dangling.md");
+    ASSERT_TRUE(test::linkFile(root / "nowhere.md", root / "thoughts/dangling.md"));
     EXPECT_EQ(resolveWorkspacePath(root.path(), "thoughts/link.md").error(), kSymbolicLink);
     EXPECT_EQ(resolveWorkspacePath(root.path(), "thoughts/dangling.md").error(), kSymbolicLink);
     EXPECT_TRUE(resolveWorkspacePath(root.path(), "thoughts/real.md").ok());
@@ -94,7 +95,7 @@ TEST(ResolveWorkspacePathLinks, LinkedFileRefusesOnlyThatPath) {
 
 TEST(ResolveWorkspacePathLinks, RootItselfMayBeALink) {
     TempDir real, holder;
-    std::filesystem::create_directory_symlink(real.path(), holder / "root");
+    ASSERT_TRUE(test::linkFolder(real.path(), holder / "root"));
     EXPECT_TRUE(resolveWorkspacePath(holder / "root", "thoughts/a.md").ok());
 }
 

@@ -164,7 +164,8 @@ TEST(ReadWorkspace, FailsWholeOnAnUnreadableAllowedEntry) {
         {"linked file",
          [](const fs::path& r) {
              writeBytes(r / "outside.md", "x");
-             fs::create_symlink(r / "outside.md", r / "thoughts/link.md");
+             // Where no file link can be made (Windows without the right), a junction stands in.
+             if (!test::linkFile(r / "outside.md", r / "thoughts/link.md")) test::linkFolder(r, r / "thoughts/link.md");
          },
          "Symbolic links are not supported in workspace storage"},
     };
@@ -295,6 +296,8 @@ TEST(CommitFiles, FindsADuplicateAmongManyEntries) {
     EXPECT_TRUE(snapshot(root.path()).empty());
 }
 
+// POSIX modes; Windows keeps attributes instead (tests/host/windows).
+#ifndef _WIN32
 fs::perms permissionsOf(const fs::path& entry) {
     return fs::symlink_status(entry).permissions() & fs::perms::all;
 }
@@ -335,6 +338,8 @@ TEST(CommitFiles, KeepsEachFilesModeAndBacksUpNoMoreReadably) {
         EXPECT_EQ(permissionsOf(folder), fs::perms::owner_all) << folder;
     }
 }
+
+#endif
 
 // Messages say what happened: no doubled full stop, no backups claimed where none were made, and a
 // name the file system cannot take is named as such.
@@ -574,8 +579,10 @@ TEST(WriteFileAtomically, RefusesAPathWithoutFolderAndHonoursOwnerOnly) {
     EXPECT_EQ(store.writeFileAtomically("name-only", "x").error(), "Invalid file path");
     EXPECT_EQ(store.writeFileAtomically(root / "x/absolute.md", "x").error(), "Invalid file path");
     ASSERT_TRUE(store.writeFileAtomically(".kavilo/secret.json", "s", FileSystem::kOwnerOnly).ok());
+#ifndef _WIN32
     EXPECT_EQ(fs::status(root / ".kavilo/secret.json").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST(WorkspaceLock, AnAbnormalEndBreaksItForGood) {

@@ -183,7 +183,9 @@ TEST(PollAccountPairing, AnApprovedPollStoresTheTokenAndNeverReturnsIt) {
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result.value(), json({{"status", "approved"}}));
     EXPECT_EQ(account.workspace.read(kAccessFile), R"({"code":")" + kToken + R"("})");
+#ifndef _WIN32  // POSIX mode bits
     EXPECT_EQ(testing::permissionBits(account.workspace.root() / kAccessFile), 0600u);
+#endif
 
     ASSERT_TRUE(pollAccountPairing(account.store, kDeviceCode, account.network.context()).ok());
     EXPECT_EQ(account.workspace.read(kAccessFile), R"({"code":")" + second + R"("})");

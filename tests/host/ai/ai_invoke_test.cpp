@@ -140,7 +140,9 @@ TEST(AiInvoke, LinkingStoresTheCodeForTheOwnerAndNeverPrintsIt) {
     ASSERT_EQ(poll.exitCode, 0) << poll.err;
     EXPECT_EQ(poll.out, "{\"status\":\"approved\"}\n");
     EXPECT_EQ(workspace.read(".kavilo/ai-access.json"), R"({"code":")" + kCode + R"("})");
+#ifndef _WIN32  // POSIX mode bits
     EXPECT_EQ(testing::permissionBits(workspace.root() / ".kavilo/ai-access.json"), 0600u);
+#endif
 
     auto status = invokeClean(workspace.root(), "account_status", "", environment);
     ASSERT_EQ(status.exitCode, 0) << status.err;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -222,6 +224,9 @@ const std::vector<std::string> kTrickyInputs = {
     "http://a:b@/",
 };
 
+// The reference is Node.js with the whatwg-url package, which the Windows tests under Wine do
+// not have; the Linux run makes the comparison.
+#ifndef _WIN32
 std::string runReference(const json& inputs) {
     auto corpus = std::filesystem::temp_directory_path() /
                   ("kavilo_url_corpus_" + std::to_string(::getpid()) + ".json");
@@ -264,6 +269,7 @@ TEST(UrlDifferential, AgreesWithWhatwgUrlPackage) {
         EXPECT_EQ(components(parseUrl(kTrickyInputs[i])), expected[i]);
     }
 }
+#endif
 
 }  // namespace
 }  // namespace kavilo
