@@ -1,7 +1,7 @@
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
-#include <iostream>
 
 #include "app_info.h"
 #include "cli.h"

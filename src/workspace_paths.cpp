@@ -78,9 +78,8 @@ Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& 
         return filePath;
     const FolderHandle rootFolder(fileSystem, rootHandle);
     FileSystem::Folder folderHandle = FileSystem::kNoFolder;
-    const auto opened =
-        fileSystem.openFolder(rootFolder.get(), pathFromUtf8(folder), /*create=*/false, FileSystem::kDefault,
-                              folderHandle);
+    const auto opened = fileSystem.openFolder(rootFolder.get(), pathFromUtf8(folder), /*create=*/false,
+                                              FileSystem::kDefault, folderHandle);
     if (opened == FileSystem::EntryStatus::Link) return fail(kSymbolicLink);
     if (opened != FileSystem::EntryStatus::Ok) return filePath;
     const FolderHandle folderOpen(fileSystem, folderHandle);
@@ -109,9 +108,8 @@ Result<std::filesystem::path> resolveWorkspaceRoot(const EnvironmentLookup& getE
 }
 
 Result<std::filesystem::path> resolveWorkspaceRoot() {
-    return resolveWorkspaceRoot(
-        [](const char* name) { return environmentVariable(name); },
-        [] { return documentsFolder(); });
+    return resolveWorkspaceRoot([](const char* name) { return environmentVariable(name); },
+                                [] { return documentsFolder(); });
 }
 
 }  // namespace kavilo

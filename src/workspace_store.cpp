@@ -69,10 +69,10 @@ class OpenFolders {
         auto it = opened_.find(name);
         if (it == opened_.end()) {
             FileSystem::Folder handle = FileSystem::kNoFolder;
-            EntryStatus status =
-                root_ == FileSystem::kNoFolder
-                    ? EntryStatus::NotFound
-                    : fileSystem_.openFolder(root_, pathFromUtf8(name), create_, FileSystem::kDefault, handle);
+            EntryStatus status = root_ == FileSystem::kNoFolder
+                                     ? EntryStatus::NotFound
+                                     : fileSystem_.openFolder(root_, pathFromUtf8(name), create_,
+                                                              FileSystem::kDefault, handle);
             it = opened_.emplace(name, Entry{status, FolderHandle(fileSystem_, handle)}).first;
         }
         folder = it->second.folder.get();
@@ -247,7 +247,8 @@ Result<std::vector<WorkspaceStore::Target>> WorkspaceStore::checkPass(
         auto status = folders.open(target.path.folder, folder);
         std::string current;
         if (status == EntryStatus::Ok)
-            status = readText(fileSystem_, folder, pathFromUtf8(target.path.name), current, &target.permissions);
+            status =
+                readText(fileSystem_, folder, pathFromUtf8(target.path.name), current, &target.permissions);
         if (status == EntryStatus::Link) return fail(kSymbolicLink);
         if (status == EntryStatus::NameTooLong) return fail(kNameTooLong);
         if (status == EntryStatus::TooLarge)
@@ -281,14 +282,14 @@ Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
         const auto& [path, permissions] = targets[i];
         auto it = copies.find(path.folder);
         if (it == copies.end()) {
-            auto folder =
-                openPath(backup.value().get(), pathFromUtf8(path.folder), FileSystem::kOwnerOnly,
-                              "Cannot create folder");
+            auto folder = openPath(backup.value().get(), pathFromUtf8(path.folder), FileSystem::kOwnerOnly,
+                                   "Cannot create folder");
             if (!folder) return folder.failure();
             it = copies.emplace(path.folder, std::move(folder.value())).first;
         }
         bool replaced = false;
-        auto written = writeIn(it->second.get(), pathFromUtf8(path.name), *changes[i].expected, permissions, replaced);
+        auto written =
+            writeIn(it->second.get(), pathFromUtf8(path.name), *changes[i].expected, permissions, replaced);
         if (!written) return written;
     }
     return success();
@@ -316,12 +317,15 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
             if (folders.open(path.folder, folder) != EntryStatus::Ok) {
                 undone = false;
             } else if (!done.expected) {
-                const bool removed = fileSystem_.removeFile(folder, pathFromUtf8(path.name)) == EntryStatus::Ok;
+                const bool removed =
+                    fileSystem_.removeFile(folder, pathFromUtf8(path.name)) == EntryStatus::Ok;
                 if (removed) fileSystem_.flushFolder(folder);
                 undone = undone && removed;
             } else {
                 bool restored = false;
-                undone = writeIn(folder, pathFromUtf8(path.name), *done.expected, permissions, restored).ok() && undone;
+                undone =
+                    writeIn(folder, pathFromUtf8(path.name), *done.expected, permissions, restored).ok() &&
+                    undone;
             }
         }
         return undone;

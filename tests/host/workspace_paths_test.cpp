@@ -72,7 +72,8 @@ TEST(ResolveWorkspacePathControlCharacters, AreRefusedAnywhereInThePath) {
 
 TEST(ResolveWorkspacePathLinks, LinkedFolderRefusesEveryPathInIt) {
     TempDir root, elsewhere;
-    ASSERT_TRUE(test::linkFolder(elsewhere.path(), root / "thoughts"));
+    if (!test::linkFolder(elsewhere.path(), root / "thoughts"))
+        GTEST_SKIP() << "no folder link can be made here";
     test::writeBytes(elsewhere / "a.md", "x");
     for (const char* path : {"thoughts/a.md", "thoughts/missing.md"}) {
         auto resolved = resolveWorkspacePath(root.path(), path);
@@ -95,7 +96,7 @@ TEST(ResolveWorkspacePathLinks, LinkedFileRefusesOnlyThatPath) {
 
 TEST(ResolveWorkspacePathLinks, RootItselfMayBeALink) {
     TempDir real, holder;
-    ASSERT_TRUE(test::linkFolder(real.path(), holder / "root"));
+    if (!test::linkFolder(real.path(), holder / "root")) GTEST_SKIP() << "no folder link can be made here";
     EXPECT_TRUE(resolveWorkspacePath(holder / "root", "thoughts/a.md").ok());
 }
 

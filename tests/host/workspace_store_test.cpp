@@ -161,13 +161,15 @@ TEST(ReadWorkspace, FailsWholeOnAnUnreadableAllowedEntry) {
         {"folder named like a thought",
          [](const fs::path& r) { fs::create_directories(r / "thoughts/dir.md"); },
          "Cannot read thoughts/dir.md. Check UTF-8 encoding and permissions."},
+// Links on Windows are tested with the Windows layer's own tests.
+#ifndef _WIN32
         {"linked file",
          [](const fs::path& r) {
              writeBytes(r / "outside.md", "x");
-             // Where no file link can be made (Windows without the right), a junction stands in.
-             if (!test::linkFile(r / "outside.md", r / "thoughts/link.md")) test::linkFolder(r, r / "thoughts/link.md");
+             fs::create_symlink(r / "outside.md", r / "thoughts/link.md");
          },
          "Symbolic links are not supported in workspace storage"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

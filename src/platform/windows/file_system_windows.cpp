@@ -36,8 +36,8 @@ struct OpenFile {
 
 // The attributes a replaced file keeps. Read-only is not among them: a read-only target refuses
 // the replacing rename anyway, and a read-only backup copy could not be cleaned up.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 OpenFolder* folderOf(FileSystem::Folder folder) { return reinterpret_cast<OpenFolder*>(folder); }
 OpenFile* fileOf(FileSystem::Handle handle) { return reinterpret_cast<OpenFile*>(handle); }
@@ -79,7 +79,8 @@ bool isNameSurrogate(const std::filesystem::path& full) {
     // A reparse point whose tag cannot be read is refused like a link: it may lead anywhere.
     if (find == INVALID_HANDLE_VALUE) return true;
     FindClose(find);
-    return !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || IsReparseTagNameSurrogate(data.dwReserved0);
+    return !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+           IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
 bool handleIsNameSurrogate(HANDLE handle, DWORD& attributes) {
@@ -100,7 +101,7 @@ bool handleIsNameSurrogate(HANDLE handle, DWORD& attributes) {
 // are the user's own.
 SECURITY_ATTRIBUTES* ownerOnlyAttributes() {
     static SECURITY_ATTRIBUTES attributes{};
-    static SECURITY_ATTRIBUTES* result = [] () -> SECURITY_ATTRIBUTES* {
+    static SECURITY_ATTRIBUTES* result = []() -> SECURITY_ATTRIBUTES* {
         HANDLE token = nullptr;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
         DWORD size = 0;
@@ -110,7 +111,8 @@ SECURITY_ATTRIBUTES* ownerOnlyAttributes() {
         CloseHandle(token);
         if (!ok) return nullptr;
         wchar_t* sid = nullptr;
-        if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sid)) return nullptr;
+        if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sid))
+            return nullptr;
         const std::wstring sddl = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")(A;OICI;FA;;;SY)";
         LocalFree(sid);
         PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -143,16 +145,18 @@ class WindowsFileSystem final : public FileSystem {
   public:
     EntryStatus openRoot(const std::filesystem::path& root, bool create, Folder& folder) override {
         folder = kNoFolder;
-        const auto full = extendedPath(root);
         if (create) {
             std::error_code error;
-            std::filesystem::create_directories(full, error);
+            std::filesystem::create_directories(root, error);
         }
+        const auto full = extendedPath(root);
         // Links on the way to the root are followed, and the root itself may be moved.
-        const HANDLE handle = openDirectory(full, /*followLink=*/true, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        const HANDLE handle =
+            openDirectory(full, /*followLink=*/true, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         if (handle == INVALID_HANDLE_VALUE) return statusOf(GetLastError());
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!GetFileInformationByHandle(handle, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (!GetFileInformationByHandle(handle, &info) ||
+            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             CloseHandle(handle);
             return EntryStatus::NotRegular;
         }
@@ -169,7 +173,8 @@ class WindowsFileSystem final : public FileSystem {
             // Another process may create it first; either way it is then opened like any folder.
             if (!CreateDirectoryW(full.c_str(), securityFor(permissions)) &&
                 GetLastError() != ERROR_ALREADY_EXISTS) {
-                return GetLastError() == ERROR_FILENAME_EXCED_RANGE ? EntryStatus::NameTooLong : EntryStatus::Failed;
+                return GetLastError() == ERROR_FILENAME_EXCED_RANGE ? EntryStatus::NameTooLong
+                                                                    : EntryStatus::Failed;
             }
             handle = openDirectory(full, /*followLink=*/false, FILE_SHARE_READ | FILE_SHARE_WRITE);
         }
@@ -226,9 +231,9 @@ class WindowsFileSystem final : public FileSystem {
         const auto full = folderOf(folder)->path / name;
         // Backup semantics open a folder too, so that it is told apart from a file that cannot
         // be read; the reparse point itself is opened, never what it leads to.
-        const HANDLE file = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const HANDLE file = CreateFileW(
+            full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             if (isNameSurrogate(full)) return EntryStatus::Link;
@@ -258,7 +263,8 @@ class WindowsFileSystem final : public FileSystem {
             }
             const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - filled, 1u << 30));
             DWORD got = 0;
-            if (!ReadFile(file, bytes.data() + filled, want, &got, nullptr)) return finish(EntryStatus::Failed);
+            if (!ReadFile(file, bytes.data() + filled, want, &got, nullptr))
+                return finish(EntryStatus::Failed);
             if (got == 0) break;
             filled += got;
         }
@@ -276,14 +282,17 @@ class WindowsFileSystem final : public FileSystem {
         const auto full = folderOf(folder)->path / name;
         // CREATE_NEW never opens an existing entry, a link included. Sharing delete lets the
         // replacing rename move the file while this handle stays open until the end.
-        const HANDLE file = CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                        securityFor(permissions), CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        const HANDLE file =
+            CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        securityFor(permissions), CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
         const DWORD error = GetLastError();
-        nameTaken = file == INVALID_HANDLE_VALUE && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+        nameTaken =
+            file == INVALID_HANDLE_VALUE && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
         if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
-        const DWORD after = permissions.kind == Permissions::Kind::SameAs && (permissions.bits & kKeptAttributes) != 0
-                                ? permissions.bits & kKeptAttributes
-                                : FILE_ATTRIBUTE_NORMAL;
+        const DWORD after =
+            permissions.kind == Permissions::Kind::SameAs && (permissions.bits & kKeptAttributes) != 0
+                ? permissions.bits & kKeptAttributes
+                : FILE_ATTRIBUTE_NORMAL;
         auto* open = new OpenFile{file, full, after};
         std::lock_guard guard(mutex_);
         pending_[full.native()] = after;
@@ -323,6 +332,10 @@ class WindowsFileSystem final : public FileSystem {
             std::lock_guard guard(mutex_);
             if (auto it = pending_.find(source.native()); it != pending_.end()) after = it->second;
         }
+        // A read-only file is not replaced (Windows refuses it; Wine running as root would not).
+        const DWORD existing = GetFileAttributesW(target.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
+            return EntryStatus::Failed;
         // The temporary attribute goes before the move: the file is to stay.
         if (!SetFileAttributesW(source.c_str(), after)) return EntryStatus::Failed;
         // Write-through: the call returns once the rename is on the disk, so no folder flush follows.
@@ -350,9 +363,10 @@ class WindowsFileSystem final : public FileSystem {
 
     Handle openLockFile(Folder folder, const std::filesystem::path& name) override {
         const auto full = folderOf(folder)->path / name;
-        const HANDLE file = CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, ownerOnlyAttributes(),
-                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const HANDLE file =
+            CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, ownerOnlyAttributes(),
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
         DWORD attributes = 0;
         if (handleIsNameSurrogate(file, attributes) || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -374,7 +388,8 @@ class WindowsFileSystem final : public FileSystem {
             return LockOutcome::Locked;
         }
         const DWORD error = GetLastError();
-        return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockOutcome::Busy : LockOutcome::Failed;
+        return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockOutcome::Busy
+                                                                          : LockOutcome::Failed;
     }
 
   private:

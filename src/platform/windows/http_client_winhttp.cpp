@@ -38,15 +38,15 @@ TransportFailure classify(DWORD error) {
     }
 }
 
-// "scheme://host[:port]", the form WinHTTP takes a proxy in; nullopt when it is no proxy address.
+// "host:port", the form every WinHTTP takes a proxy in (it speaks plain HTTP to a proxy; an
+// https:// proxy address is reached the same way). nullopt when it is no proxy address.
 std::optional<std::wstring> winHttpProxy(const std::string& address) {
     auto normalized = normalizeProxyUrl(address);
     if (!normalized) return std::nullopt;
     auto url = parseUrl(*normalized);
     if (!url) return std::nullopt;
-    std::string text = url->scheme + "://" + url->hostname();
-    if (url->port) text += ":" + std::to_string(*url->port);
-    return utf8ToWide(text);
+    const std::uint16_t port = url->port.value_or(url->scheme == "https" ? 443 : 80);
+    return utf8ToWide(url->hostname() + ":" + std::to_string(port));
 }
 
 // curl's NOPROXY list ("a.example, .b.example") as WinHTTP's bypass list ("a.example;*.b.example").
@@ -74,7 +74,8 @@ std::wstring bypassList(std::string_view hosts) {
 // Milliseconds left until `deadline`, at least 1 while any is left and 0 after.
 DWORD remainingMs(std::chrono::steady_clock::time_point deadline) {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) return 0;
     return static_cast<DWORD>(std::min<long long>(left, MAXDWORD - 1));
 }
@@ -99,15 +100,16 @@ std::unique_ptr<HttpClient> HttpClient::create(HttpClientOptions options) {
     // The explicit proxy is the session's; the system's is chosen per request, for its target.
     const std::wstring agent = utf8ToWide(std::string(kProductName) + "/" + kVersion);
     auto handle = std::make_unique<Handle>();
-    handle->session.handle =
-        proxy ? WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy->c_str(), WINHTTP_NO_PROXY_BYPASS, 0)
-              : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                            WINHTTP_NO_PROXY_BYPASS, 0);
+    handle->session.handle = proxy ? WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                                 proxy->c_str(), WINHTTP_NO_PROXY_BYPASS, 0)
+                                   : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     if (handle->session.handle == nullptr) return nullptr;
     if (!options.http1Only) {
         // HTTP/2 where the system offers it (Windows 10 1607 on); HTTP/1.1 otherwise.
         DWORD protocols = WINHTTP_PROTOCOL_FLAG_HTTP2;
-        WinHttpSetOption(handle->session.handle, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
+        WinHttpSetOption(handle->session.handle, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols,
+                         sizeof protocols);
     }
     return std::unique_ptr<HttpClient>(new HttpClient(std::move(options), std::move(handle)));
 }
@@ -121,16 +123,17 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
     }
     const bool secure = target->scheme == "https";
     const auto deadline = std::chrono::steady_clock::now() + options_.requestTimeout;
-    const INTERNET_PORT port = target->port.value_or(secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+    const INTERNET_PORT port =
+        target->port.value_or(secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
     const InternetHandle connection(
         WinHttpConnect(handle_->session.handle, utf8ToWide(target->hostname()).c_str(), port, 0));
     if (connection.handle == nullptr) return outcome;
 
     std::string object = target->pathname();
     if (target->query) object += "?" + *target->query;
-    const InternetHandle call(WinHttpOpenRequest(connection.handle, utf8ToWide(request.method).c_str(),
-                                                 utf8ToWide(object).c_str(), nullptr, WINHTTP_NO_REFERER,
-                                                 WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+    const InternetHandle call(WinHttpOpenRequest(
+        connection.handle, utf8ToWide(request.method).c_str(), utf8ToWide(object).c_str(), nullptr,
+        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
     if (call.handle == nullptr) return outcome;
 
     bool ok = true;
@@ -163,8 +166,8 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
     // The connection time-out covers name resolution and the connection; the whole request is
     // bounded by giving each later wait only what is left of the request's time.
     auto setTimeouts = [&](DWORD left) {
-        const DWORD connect =
-            std::min<DWORD>(left, static_cast<DWORD>(std::max<long long>(options_.connectTimeout.count() * 1000, 1)));
+        const DWORD connect = std::min<DWORD>(
+            left, static_cast<DWORD>(std::max<long long>(options_.connectTimeout.count() * 1000, 1)));
         return WinHttpSetTimeouts(call.handle, static_cast<int>(connect), static_cast<int>(connect),
                                   static_cast<int>(left), static_cast<int>(left)) != 0;
     };
@@ -176,15 +179,17 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
     static const std::string kNoBody;
     const std::string& body = request.body && request.method == "POST" ? *request.body : kNoBody;
     const auto bodySize = static_cast<DWORD>(body.size());
-    BOOL sent = WinHttpSendRequest(call.handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                                   headers.empty() ? 0 : static_cast<DWORD>(-1L),
-                                   body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()), bodySize,
-                                   bodySize, 0);
+    BOOL sent = WinHttpSendRequest(
+        call.handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+        headers.empty() ? 0 : static_cast<DWORD>(-1L),
+        body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()), bodySize, bodySize, 0);
     if (sent && remainingMs(deadline) == 0) {
         outcome.failure = TransportFailure::Timeout;
         return outcome;
     }
-    if (sent) sent = setTimeouts(std::max<DWORD>(remainingMs(deadline), 1)) && WinHttpReceiveResponse(call.handle, nullptr);
+    if (sent)
+        sent = setTimeouts(std::max<DWORD>(remainingMs(deadline), 1)) &&
+               WinHttpReceiveResponse(call.handle, nullptr);
     if (!sent) {
         outcome.failure = remainingMs(deadline) == 0 ? TransportFailure::Timeout : classify(GetLastError());
         return outcome;

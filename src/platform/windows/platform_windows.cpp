@@ -54,6 +54,7 @@ Status openWithDefaultHandler(const std::string& url) {
 
 std::optional<std::string> environmentVariable(const std::string& name) {
     const std::wstring wideName = utf8ToWide(name);
+    SetLastError(ERROR_SUCCESS);
     const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
     if (size == 0) {
         // Set to the empty text, or not set at all.

@@ -43,7 +43,8 @@ std::optional<std::string> proxyFor(std::wstring_view list, const std::string& s
 
 // The answer of the automatic configuration (a script at an address, or found by detection);
 // nullopt when it gives none, so the manual settings apply.
-std::optional<SystemProxy> automaticProxy(const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config, const Url& target) {
+std::optional<SystemProxy> automaticProxy(const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config,
+                                          const Url& target) {
     if (!config.fAutoDetect && config.lpszAutoConfigUrl == nullptr) return std::nullopt;
     const HINTERNET session = WinHttpOpen(utf8ToWide(kProductName).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);

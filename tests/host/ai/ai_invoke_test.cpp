@@ -108,6 +108,8 @@ TEST(AiInvoke, ALocalProviderIsReachedDirectlyThoughTheSystemHasAProxy) {
     EXPECT_TRUE(proxy.requests().empty());
 }
 
+// The proxy variables are the system settings on Linux only; Windows has its own (tested there).
+#ifndef _WIN32
 TEST(AiInvoke, ARemoteProviderGoesThroughTheProxyOfTheEnvironment) {
     StandInServer proxy;
     proxy.setFallback({403, ""});
@@ -125,6 +127,7 @@ TEST(AiInvoke, ARemoteProviderGoesThroughTheProxyOfTheEnvironment) {
     EXPECT_EQ(requests[0].method, "CONNECT");
     EXPECT_EQ(requests[0].target, "api.provider.test:443");
 }
+#endif
 
 TEST(AiInvoke, LinkingStoresTheCodeForTheOwnerAndNeverPrintsIt) {
     StandInServer service;

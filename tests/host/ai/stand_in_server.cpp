@@ -23,7 +23,9 @@ constexpr int SOCK_CLOEXEC = 0;
 constexpr int SHUT_WR = SD_SEND;
 int poll(pollfd* fds, unsigned long count, int timeout) { return ::WSAPoll(fds, count, timeout); }
 int closeSocket(int socket) { return ::closesocket(static_cast<SOCKET>(socket)); }
-int acceptConnection(int listener) { return static_cast<int>(::accept(static_cast<SOCKET>(listener), nullptr, nullptr)); }
+int acceptConnection(int listener) {
+    return static_cast<int>(::accept(static_cast<SOCKET>(listener), nullptr, nullptr));
+}
 const bool kWinsockStarted = [] {
     WSADATA data;
     return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;

@@ -54,9 +54,10 @@ namespace {
 // Variables a Windows program needs to start and find its system folders.
 bool isSystemVariable(std::wstring name) {
     for (wchar_t& c : name) c = static_cast<wchar_t>(towupper(c));
-    for (const wchar_t* kept : {L"SYSTEMROOT", L"WINDIR", L"SYSTEMDRIVE", L"PATH", L"TEMP", L"TMP", L"USERPROFILE",
-                                L"APPDATA", L"LOCALAPPDATA", L"COMSPEC", L"PATHEXT", L"USERNAME", L"HOMEDRIVE",
-                                L"HOMEPATH", L"PROGRAMDATA", L"PUBLIC", L"ALLUSERSPROFILE"}) {
+    for (const wchar_t* kept :
+         {L"SYSTEMROOT", L"WINDIR", L"SYSTEMDRIVE", L"PATH", L"TEMP", L"TMP", L"USERPROFILE", L"APPDATA",
+          L"LOCALAPPDATA", L"COMSPEC", L"PATHEXT", L"USERNAME", L"HOMEDRIVE", L"HOMEPATH", L"PROGRAMDATA",
+          L"PUBLIC", L"ALLUSERSPROFILE"}) {
         if (name == kept) return true;
     }
     return false;
@@ -89,7 +90,8 @@ ProcessResult runProcess(const std::vector<std::string>& args,
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
-    if (!CreatePipe(&inRead, &inWrite, &inheritable, 0) || !CreatePipe(&outRead, &outWrite, &inheritable, 0) ||
+    if (!CreatePipe(&inRead, &inWrite, &inheritable, 0) ||
+        !CreatePipe(&outRead, &outWrite, &inheritable, 0) ||
         !CreatePipe(&errRead, &errWrite, &inheritable, 0)) {
         return {};
     }
@@ -113,8 +115,8 @@ ProcessResult runProcess(const std::vector<std::string>& args,
     std::thread writer([pipe = inWrite, &input] {
         DWORD written = 0;
         std::size_t done = 0;
-        while (done < input.size() &&
-               WriteFile(pipe, input.data() + done, static_cast<DWORD>(input.size() - done), &written, nullptr)) {
+        while (done < input.size() && WriteFile(pipe, input.data() + done,
+                                                static_cast<DWORD>(input.size() - done), &written, nullptr)) {
             done += written;
         }
         CloseHandle(pipe);
@@ -149,8 +151,14 @@ ProcessResult runBinary(const std::vector<std::string>& args,
 }
 
 ProcessResult runBinaryClean(const std::vector<std::string>& args,
-                             const std::map<std::string, std::string>& environment, const std::string& input) {
+                             const std::map<std::string, std::string>& environment,
+                             const std::string& input) {
     return runProcess(args, environment, input, std::chrono::minutes(2), /*inheritAll=*/false);
+}
+
+bool isReparsePoint(const std::filesystem::path& entry) {
+    const DWORD attributes = GetFileAttributesW(entry.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 void setVariable(const std::string& name, const std::optional<std::string>& value) {
@@ -179,24 +187,28 @@ bool linkFolder(const std::filesystem::path& target, const std::filesystem::path
     const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
     std::memcpy(buffer.data(), &tag, sizeof tag);
     put16(4, static_cast<USHORT>(8 + pathBytes));  // data length
-    put16(8, 0);                                    // substitute name offset
+    put16(8, 0);                                   // substitute name offset
     put16(10, substituteBytes);
     put16(12, static_cast<USHORT>(substituteBytes + sizeof(wchar_t)));  // print name offset
     put16(14, printBytes);
     std::memcpy(buffer.data() + 16, substitute.data(), substituteBytes);
     std::memcpy(buffer.data() + 16 + substituteBytes + sizeof(wchar_t), print.data(), printBytes);
     DWORD returned = 0;
-    const BOOL made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                      nullptr, 0, &returned, nullptr);
+    const BOOL made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
     CloseHandle(folder);
-    if (!made) RemoveDirectoryW(link.c_str());
-    return made != 0;
+    if (!made || !isReparsePoint(link)) {
+        RemoveDirectoryW(link.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool linkFile(const std::filesystem::path& target, const std::filesystem::path& link) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(target, error).make_preferred();
-    return CreateSymbolicLinkW(link.c_str(), absolute.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+    return CreateSymbolicLinkW(link.c_str(), absolute.c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
 }
 
 // Windows has no immutable flag; the cases that need one are skipped.

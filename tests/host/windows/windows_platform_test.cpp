@@ -23,6 +23,8 @@ using test::writeBytes;
 namespace fs = std::filesystem;
 
 constexpr const char* kLink = "Symbolic links are not supported in workspace storage";
+constexpr const char* kNoJunction =
+    "this system cannot make a junction (Wine 8 has no mount-point reparse points)";
 
 FileChange change(std::string path, std::optional<std::string> content, std::optional<std::string> expected) {
     return {std::move(path), std::move(content), std::move(expected)};
@@ -34,7 +36,7 @@ TEST(WindowsLinks, AJunctionForAFolderRefusesEveryPathInIt) {
     TempDir root, elsewhere;
     writeBytes(elsewhere / "a.md", "outside");
     fs::create_directories(root / ".kavilo");
-    ASSERT_TRUE(test::linkFolder(elsewhere.path(), root / "thoughts")) << "Wine could not make a junction";
+    if (!test::linkFolder(elsewhere.path(), root / "thoughts")) GTEST_SKIP() << kNoJunction;
     EXPECT_EQ(readBytes(root / "thoughts/a.md"), "outside") << "the junction leads to the other folder";
 
     for (const char* path : {"thoughts/a.md", "thoughts/missing.md"}) {
@@ -52,7 +54,7 @@ TEST(WindowsLinks, AJunctionNamedLikeAThoughtIsRefusedAndRemovedAsALink) {
     TempDir root, elsewhere;
     writeBytes(elsewhere / "keep.md", "kept");
     fs::create_directories(root / "thoughts");
-    ASSERT_TRUE(test::linkFolder(elsewhere.path(), root / "thoughts/j.md"));
+    if (!test::linkFolder(elsewhere.path(), root / "thoughts/j.md")) GTEST_SKIP() << kNoJunction;
     EXPECT_EQ(resolveWorkspacePath(root.path(), "thoughts/j.md").error(), kLink);
     WorkspaceStore store(root.path());
     EXPECT_EQ(store.readWorkspace().error(), kLink);
@@ -65,7 +67,8 @@ TEST(WindowsLinks, ASymbolicLinkToAFileIsRefused) {
     writeBytes(root / "outside.md", "secret");
     fs::create_directories(root / "thoughts");
     if (!test::linkFile(root / "outside.md", root / "thoughts/link.md")) {
-        GTEST_SKIP() << "no symbolic link to a file can be made here (error " << GetLastError() << ")";
+        GTEST_SKIP()
+            << "this system cannot make a symbolic link to a file that it reports as a reparse point";
     }
     EXPECT_EQ(resolveWorkspacePath(root.path(), "thoughts/link.md").error(), kLink);
     WorkspaceStore store(root.path());
@@ -78,13 +81,17 @@ TEST(WindowsFiles, AReplacedFileKeepsItsAttributesAndANewFileIsNormal) {
     TempDir root;
     writeBytes(root / "thoughts/hidden.md", "H");
     writeBytes(root / "thoughts/plain.md", "P");
-    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     ASSERT_TRUE(SetFileAttributesW((root / "thoughts/hidden.md").c_str(), kept));
+    // Wine keeps only some attributes on its Unix files; check those it keeps.
+    kept &= attributesOf(root / "thoughts/hidden.md");
+    if (kept == 0) GTEST_SKIP() << "this file system keeps neither the hidden nor the not-indexed attribute";
     WorkspaceStore store(root.path());
-    ASSERT_TRUE(store
-                    .commitFiles({change("thoughts/hidden.md", "H2", "H"), change("thoughts/plain.md", "P2", "P"),
-                                  change("thoughts/new.md", "N", std::nullopt)})
-                    .ok());
+    ASSERT_TRUE(
+        store
+            .commitFiles({change("thoughts/hidden.md", "H2", "H"), change("thoughts/plain.md", "P2", "P"),
+                          change("thoughts/new.md", "N", std::nullopt)})
+            .ok());
     EXPECT_EQ(readBytes(root / "thoughts/hidden.md"), "H2");
     EXPECT_EQ(attributesOf(root / "thoughts/hidden.md") & kept, kept);
     for (const char* name : {"thoughts/hidden.md", "thoughts/plain.md", "thoughts/new.md"}) {
@@ -107,8 +114,9 @@ TEST(WindowsFiles, AReadOnlyFileRefusesTheSaveAndKeepsItsText) {
         store.commitFiles({change("thoughts/other.md", "O2", "O"), change("thoughts/locked.md", "L2", "L")});
     SetFileAttributesW((root / "thoughts/locked.md").c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.error(),
-              "Could not replace file. Check write permissions. Original files are retained in .kavilo/backups.");
+    EXPECT_EQ(
+        committed.error(),
+        "Could not replace file. Check write permissions. Original files are retained in .kavilo/backups.");
     EXPECT_EQ(readBytes(root / "thoughts/locked.md"), "L");
     EXPECT_EQ(readBytes(root / "thoughts/other.md"), "O") << "the first change is undone";
     // No temporary file is left behind.
@@ -128,7 +136,9 @@ TEST(WindowsFiles, NamesBeyondAsciiAreWideOnDisk) {
     EXPECT_EQ(listing.value().at(name), "текст");
     EXPECT_EQ(pathToUtf8(pathFromUtf8(name)), name);
     // An unpaired surrogate, which NTFS names may hold, becomes U+FFFD.
-    EXPECT_EQ(pathToUtf8(fs::path(std::wstring{L'a', wchar_t(0xD800), L'b'})), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(pathToUtf8(fs::path(std::wstring{L'a', wchar_t(0xD800), L'b'})),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(WindowsLock, AWriterWaitsForTheOtherStoreAndReadersShare) {
@@ -171,8 +181,8 @@ TEST(WindowsPlatform, FindsTheKnownFoldersAndReadsTheWideEnvironment) {
 }
 
 TEST(WindowsPlatform, TheOpenerRefusesOtherSchemesBeforeTheShell) {
-    for (const char* url : {"file:///C:/Windows/System32/calc.exe", "javascript:alert(1)", "ms-settings:",
-                            "C:\\Windows\\notepad.exe", "https://"}) {
+    for (const char* url : {"file:///C:/Windows/System32/calc.exe", "javascript:alert(1)",
+                            "ms-settings:", "C:\\Windows\\notepad.exe", "https://"}) {
         auto opened = openWithDefaultHandler(url);
         ASSERT_FALSE(opened.ok()) << url;
         EXPECT_EQ(opened.error(), "Only web, mail and phone addresses can be opened");
@@ -217,7 +227,8 @@ TEST(WindowsInvoke, ListsRefusesAConflictReplacesDeletesAndKeepsBackups) {
     EXPECT_EQ(readBytes(root / "thoughts/a.md"), "Ответ");
     EXPECT_FALSE(fs::exists(root / "thoughts/b.md"));
     std::vector<fs::path> backups;
-    for (const auto& entry : fs::directory_iterator(root / ".kavilo/backups")) backups.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(root / ".kavilo/backups"))
+        backups.push_back(entry.path());
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readBytes(backups[0] / "thoughts/a.md"), "A\r\n");
     EXPECT_EQ(readBytes(backups[0] / "thoughts/b.md"), "B");
@@ -232,9 +243,10 @@ TEST(WindowsInvoke, TakesAWideWorkspacePathAndAnswersInUtf8) {
     EXPECT_TRUE(fs::is_directory(base.path() / L"Заметки" / L"thoughts"));
 
     // Arguments on the command line arrive as UTF-8 too.
-    auto committed = test::runBinary(
-        {"invoke", "commit_files", R"({"changes":[{"path":"thoughts/Ёж.md","content":"ёж","expected":null}]})"},
-        {{"KAVILO_WORKSPACE", workspace}});
+    auto committed =
+        test::runBinary({"invoke", "commit_files",
+                         R"({"changes":[{"path":"thoughts/Ёж.md","content":"ёж","expected":null}]})"},
+                        {{"KAVILO_WORKSPACE", workspace}});
     ASSERT_EQ(committed.exitCode, 0) << committed.err;
     EXPECT_EQ(readBytes(base.path() / L"Заметки" / L"thoughts" / L"Ёж.md"), "ёж");
 }
