@@ -56,7 +56,7 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
     std::map<std::string, std::string> files;
     if (!std::filesystem::exists(folder)) return files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+        const std::string relative = std::filesystem::relative(entry.path(), folder).generic_string();
         // The store's lock between processes: empty, and there from the first locked operation on.
         if (relative == ".kavilo/workspace.lock") continue;
         if (entry.is_regular_file()) files[relative] = readBytes(entry.path()).value_or("");

@@ -104,7 +104,12 @@ std::optional<std::string> noVariable(const char*) { return std::nullopt; }
 
 TEST(ResolveWorkspaceRoot, UsesTheVariableUnchangedAndCreatesBothFolders) {
     TempDir base;
+#ifdef _WIN32
+    // Windows drops trailing spaces from names, as its own rule.
+    const std::string configured = (base / "new/  spaced").string();
+#else
     const std::string configured = (base / "new/  spaced ").string();
+#endif
     auto root = resolveWorkspaceRoot([&](const char*) { return std::optional(configured); },
                                      []() -> Result<std::filesystem::path> { return fail("unused"); });
     ASSERT_TRUE(root.ok()) << root.error();

@@ -332,6 +332,8 @@ class WindowsFileSystem final : public FileSystem {
             std::lock_guard guard(mutex_);
             if (auto it = pending_.find(source.native()); it != pending_.end()) after = it->second;
         }
+        // NTFS takes at most 255 UTF-16 units per name; say so rather than "no permission".
+        if (to.native().size() > 255) return EntryStatus::NameTooLong;
         // A read-only file is not replaced (Windows refuses it; Wine running as root would not).
         const DWORD existing = GetFileAttributesW(target.c_str());
         if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
