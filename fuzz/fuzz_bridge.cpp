@@ -34,9 +34,8 @@ struct Bridge {
     CommandTable all = buildCommandTable();
 
     Bridge() {
-        ::setenv("KAVILO_WORKSPACE", sandbox.workspace().c_str(), 1);
         runtime.emplace(workspaceCommands());
-        if (!runtime->start().ok()) fuzz::finding("the runtime did not start");
+        runtime->start(sandbox.workspace());
     }
 };
 

@@ -1,5 +1,7 @@
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -7,30 +9,64 @@
 #include "cli.h"
 #include "commands.h"
 #include "host_runtime.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/window_shell.h"
+#include "service_origin.h"
+#include "workspace_paths.h"
 
 int main(int argc, char** argv) {
     using namespace kavilo;
     prepareStandardStreams();
+    // UTF-8 on every system (on Windows `argv` is in the ANSI code page).
     const std::vector<std::string> args = commandLineArguments(argc, argv);
-    if (args.size() >= 2 && args[1] == "invoke") return runInvoke(args);
+    std::vector<const char*> afterProgram;
+    for (std::size_t i = 1; i < args.size(); ++i) afterProgram.push_back(args[i].c_str());
+    const CommandLine line = parseCommandLine(afterProgram);
+    switch (line.action) {
+        case CommandLine::Action::Invoke:
+            return runInvoke(args);
+        case CommandLine::Action::Help:
+            std::cout << usageText();
+            return 0;
+        case CommandLine::Action::Version:
+            std::cout << versionText();
+            return 0;
+        case CommandLine::Action::Refuse:
+            std::cerr << "kavilo: " << line.refusal << "\nTry 'kavilo --help' for more information.\n";
+            return 2;
+        case CommandLine::Action::Run:
+            break;
+    }
+
+    // A folder on the command line wins over KAVILO_WORKSPACE. It is made absolute here: the
+    // window that opens it may belong to an instance started elsewhere, from another folder.
+    std::optional<std::string> folder;
+    if (line.folder) {
+        std::error_code error;
+        const auto typed = pathFromUtf8(*line.folder);
+        const auto absolute = std::filesystem::absolute(typed, error);
+        folder = pathToUtf8(error ? typed : absolute);
+    }
+    auto root = resolveWorkspaceRoot(
+        [&folder](const char* name) -> std::optional<std::string> {
+            if (folder && std::string_view(name) == "KAVILO_WORKSPACE") return folder;
+            return environmentVariable(name);
+        },
+        [] { return documentsFolder(); });
+    if (!root) {
+        std::cerr << "Cannot start " << kProductName << ": " << root.error() << '\n';
+        return 1;
+    }
 
     ShellOptions options;
+    options.workspace = root.value();
+    options.automation = line.automation;
 #ifdef KAVILO_DEVELOPMENT
     options.development = true;
 #endif
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--automation") {
-            options.automation = true;
-        } else if (args[i] == "--version") {
-            std::cout << kProductName << ' ' << kVersion << '\n';
-            return 0;
-        } else {
-            std::cerr << "Cannot start " << kProductName << ": unknown argument " << args[i] << '\n';
-            return 2;
-        }
-    }
+    if (auto origin = serviceOrigin(readProcessEnvironment))
+        options.accountPage = accountPageAddress(*origin);
     HostRuntime runtime(buildCommandTable());
     const int status = runWindowShell(WindowConfig{}, runtime, options);
     // Every change was committed when it was made, so nothing is left to save. Leave without

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
 namespace kavilo {
 
 // Placed into the page before its own scripts. The page sees one frozen global, `__kaviloHost`,
 // whose presence also tells it that it runs on the desktop. Host failures reach the page as the
-// plain message string.
-inline constexpr const char* kBridgeScript = R"JS((() => {
+// plain message string. `accountPage` is the account web page of the service this installation
+// talks to (null when KAVILO_SERVICE_URL names no usable server): the page opens account addresses
+// on its origin only, so a self-hosted server's pages open and nobody else's do.
+inline std::string bridgeScript(const std::optional<std::string>& accountPage) {
+    const std::string page = accountPage ? nlohmann::json(*accountPage).dump() : "null";
+    return R"JS((() => {
   const handlers = window.webkit.messageHandlers;
   const message = (e) => (typeof e === 'string' ? e : e && typeof e.message === 'string' ? e.message : String(e));
   const host = Object.freeze({
@@ -17,9 +25,12 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
       handlers.kaviloOpenUrl.postMessage(String(url)).then(
         () => undefined,
         (e) => { throw message(e); }),
+    accountPage: )JS" +
+           page + R"JS(,
   });
   Object.defineProperty(window, '__kaviloHost', { value: host, writable: false, configurable: false });
 })();)JS";
+}
 
 // Opens web, mail and phone links meant for a new window in the system's handler. Registered on
 // window in the bubble phase, so page handlers have had their chance to cancel the click.
@@ -34,6 +45,13 @@ inline constexpr const char* kLinkOpenerScript = R"JS(window.addEventListener('c
   event.preventDefault();
   window.__kaviloHost.openUrl(anchor.href).catch(() => {});
 });)JS";
+
+// Tells the page how a download it offered ended: the file's path as the person would type it, or
+// null when it failed. The page listens for this event to say where its backup went.
+inline std::string downloadReportScript(const std::optional<std::string>& path) {
+    const nlohmann::json detail = {{"path", path ? nlohmann::json(*path) : nlohmann::json(nullptr)}};
+    return "window.dispatchEvent(new CustomEvent('kavilo-download', { detail: " + detail.dump() + " }));";
+}
 
 // The page's content security policy, sent with every response of the app's scheme.
 inline constexpr const char* kContentSecurityPolicy =

@@ -1,11 +1,13 @@
 #include "workspace_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
 
+#include "commit_journal.h"
 #include "utf8.h"
 #include "workspace_paths.h"
 
@@ -46,9 +48,6 @@ std::string afterUndo(std::string step, bool backedUp, bool undone) {
 }
 
 // "It is larger than 128 MiB.", the reason given after the file's name.
-std::string tooLargeReason() {
-    return "It is larger than " + std::to_string(kMaxWorkspaceFileBytes >> 20) + " MiB.";
-}
 
 // Reads a file as strict UTF-8 text.
 EntryStatus readText(FileSystem& fileSystem, FileSystem::Folder folder, const std::filesystem::path& name,
@@ -92,6 +91,26 @@ class OpenFolders {
 
 }  // namespace
 
+std::string tooLargeReason() {
+    return "It is larger than " + std::to_string(kMaxWorkspaceFileBytes >> 20) + " MiB.";
+}
+
+FileSystem::EntryStatus readWorkspaceFile(FileSystem& fileSystem, const std::filesystem::path& root,
+                                          const std::string& path, std::string& bytes) {
+    const std::filesystem::path relative = pathFromUtf8(path);
+    FileSystem::Folder rootHandle = FileSystem::kNoFolder;
+    auto status = fileSystem.openRoot(root, /*create=*/false, rootHandle);
+    if (status != EntryStatus::Ok) return status;
+    FolderHandle current(fileSystem, rootHandle);
+    for (const auto& piece : relative.parent_path()) {
+        FileSystem::Folder handle = FileSystem::kNoFolder;
+        status = fileSystem.openFolder(current.get(), piece, /*create=*/false, FileSystem::kDefault, handle);
+        if (status != EntryStatus::Ok) return status;
+        current = FolderHandle(fileSystem, handle);
+    }
+    return fileSystem.readFile(current.get(), relative.filename(), kMaxWorkspaceFileBytes, bytes);
+}
+
 FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesystem::path& root,
                                      const std::filesystem::path& name, std::string& bytes) {
     FileSystem::Folder rootHandle = FileSystem::kNoFolder;
@@ -115,7 +134,13 @@ bool WorkspaceStore::isBroken() {
 }
 
 Result<FileMap> WorkspaceStore::readWorkspace() {
-    return withLock<FileMap>([this] { return readWorkspaceLocked(); }, Access::Read);
+    auto listing = readWorkspaceListing();
+    if (!listing) return listing.failure();
+    return std::move(listing.value().files);
+}
+
+Result<WorkspaceListing> WorkspaceStore::readWorkspaceListing() {
+    return withLock<WorkspaceListing>([this] { return readWorkspaceLocked(); }, Access::Read);
 }
 
 Status WorkspaceStore::commitFiles(const std::vector<FileChange>& changes) {
@@ -176,8 +201,8 @@ Result<FolderHandle> WorkspaceStore::openPath(FileSystem::Folder from, const std
     return current;
 }
 
-Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
-    FileMap listing;
+Result<WorkspaceListing> WorkspaceStore::readWorkspaceLocked() {
+    WorkspaceListing listing;
     auto root = openRoot(/*create=*/true, "Cannot create workspace folder");
     if (!root) return root.failure();
     for (const char* folder : kWorkspaceFolders) {
@@ -196,27 +221,50 @@ Result<FileMap> WorkspaceStore::readWorkspaceLocked() {
             // file the page does not own, rather than making the whole listing fail.
             if (!isAllowedWorkspacePath(folder, name) || !isValidPathPiece(name)) continue;
             const std::string path = std::string(folder) + "/" + name;
-            // Opened by the name as text, so a name that is not UTF-8 fails here rather than being
-            // listed under a name that a later commit would not find.
+            // One entry that cannot be read is left out with its reason; every other file opens.
+            // Opened by the name as text, so a name that is not UTF-8 is never listed under a name
+            // that a later commit would not find.
             std::string text;
-            const auto read = readText(fileSystem_, open.get(), pathFromUtf8(name), text);
-            if (read == EntryStatus::Link) return fail(kSymbolicLink);
-            if (read == EntryStatus::TooLarge) return fail("Cannot read " + path + ". " + tooLargeReason());
-            if (read != EntryStatus::Ok) {
-                return fail("Cannot read " + path + ". Check UTF-8 encoding and permissions.");
+            const auto read =
+                fileSystem_.readFile(open.get(), pathFromUtf8(name), kMaxWorkspaceFileBytes, text, nullptr);
+            switch (read) {
+                case EntryStatus::Ok:
+                    break;
+                case EntryStatus::NotFound:
+                    continue;  // gone since the folder was listed
+                case EntryStatus::Link:
+                    listing.skipped.push_back({path, kSymbolicLink});  // never followed
+                    continue;
+                case EntryStatus::NotRegular:
+                    listing.skipped.push_back({path, kNotAFile});
+                    continue;
+                case EntryStatus::TooLarge:
+                    listing.skipped.push_back({path, tooLargeReason()});
+                    continue;
+                case EntryStatus::NameTooLong:
+                case EntryStatus::Failed:
+                    listing.skipped.push_back({path, kUnreadable});
+                    continue;
             }
-            listing.insert_or_assign(path, std::move(text));
+            if (!isValidUtf8(text)) {
+                listing.skipped.push_back({path, kNotUtf8});
+                continue;
+            }
+            listing.files.insert_or_assign(path, std::move(text));
         }
     }
+    std::sort(listing.skipped.begin(), listing.skipped.end(),
+              [](const SkippedFile& a, const SkippedFile& b) { return a.path < b.path; });
     return listing;
 }
 
 Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes) {
     auto checked = checkPass(changes);
     if (!checked) return checked.failure();
-    auto backedUp = backupPass(changes, checked.value());
+    std::string stamp;
+    auto backedUp = backupPass(changes, checked.value(), stamp);
     if (!backedUp) return backedUp;
-    return applyPass(changes, checked.value());
+    return applyPass(changes, checked.value(), stamp);
 }
 
 // Proves the disk holds what the page believes, before anything is written. Nothing is changed.
@@ -264,8 +312,8 @@ Result<std::vector<WorkspaceStore::Target>> WorkspaceStore::checkPass(
 
 // Copies every text about to be replaced or deleted into a new, owner-only backup folder, each
 // copy no more readable than its original. A failure leaves the workspace files untouched.
-Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
-                                  const std::vector<Target>& targets) {
+Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                                  std::string& stamp) {
     bool anyBackup = false;
     for (const auto& change : changes) anyBackup = anyBackup || change.expected.has_value();
     if (!anyBackup) return success();
@@ -273,7 +321,8 @@ Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
     if (!root) return root.failure();
     auto host = openPath(root.value().get(), kHostFolder, FileSystem::kDefault, "Cannot create folder");
     if (!host) return host.failure();
-    auto backup = openPath(host.value().get(), std::filesystem::path(kBackupsFolder) / backupStamp(),
+    stamp = backupStamp();
+    auto backup = openPath(host.value().get(), std::filesystem::path(kBackupsFolder) / stamp,
                            FileSystem::kOwnerOnly, "Cannot create folder");
     if (!backup) return backup.failure();
     std::map<std::string, FolderHandle> copies;
@@ -295,19 +344,97 @@ Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes,
     return success();
 }
 
-// Applies each change in order; if one fails, undoes the applied ones in reverse. Each folder is
+// Makes the batch all-or-nothing, also across a crash. Prepare: every new text becomes a flushed
+// temporary file beside its target. Journal: the batch is recorded durably (paths, hashes of old
+// and new texts, temporary names). Apply: each change in order is a rename or a removal; if one
+// fails, the applied ones are undone in reverse. Folders are flushed, then the journal goes: only
+// then is the commit complete, and only then does it report success. A crash anywhere in between
+// is finished or undone by recovery at the next start (commit_recovery.cpp). Each folder is
 // opened again from the root and each target checked again, so a link swapped in since the check
 // is refused. A replaced file keeps its permissions.
-Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets) {
+Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                                 const std::string& stamp) {
     bool backedUp = false;
     for (const auto& change : changes) backedUp = backedUp || change.expected.has_value();
+    if (changes.empty()) return success();
     auto root = openRoot(/*create=*/true, "Cannot create folder");
     if (!root) return fail(afterUndo(root.error(), backedUp, /*undone=*/true));
     OpenFolders folders(fileSystem_, root.value().get(), /*create=*/true);
-    std::vector<std::size_t> applied;
 
+    // The folder of a change, refusing a link in place of the folder or of the target.
+    auto folderOf = [&](const Target& target, FileSystem::Folder& folder) -> Status {
+        const auto opened = folders.open(target.path.folder, folder);
+        if (opened == EntryStatus::Link ||
+            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, pathFromUtf8(target.path.name)))) {
+            return fail(kSymbolicLink);
+        }
+        if (opened != EntryStatus::Ok) return fail("Cannot create folder");
+        return success();
+    };
+
+    std::vector<std::optional<std::filesystem::path>> prepared(changes.size());
+    // Clean-up after a failed batch tries a removal twice: what stays behind would otherwise wait
+    // for the next start's sweep (a temporary file) or be finished by it (the journal).
+    auto removeTwice = [&](FileSystem::Folder folder, const std::filesystem::path& name) {
+        return fileSystem_.removeFile(folder, name) == EntryStatus::Ok ||
+               fileSystem_.removeFile(folder, name) == EntryStatus::Ok;
+    };
+    auto discardPrepared = [&] {
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            FileSystem::Folder folder = FileSystem::kNoFolder;
+            if (prepared[i] && folders.open(targets[i].path.folder, folder) == EntryStatus::Ok)
+                removeTwice(folder, *prepared[i]);
+        }
+    };
+
+    CommitJournal journal{stamp, {}};
+    journal.entries.reserve(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const auto& change = changes[i];
+        JournalEntry entry{change.path, std::nullopt, std::nullopt, std::nullopt};
+        if (change.expected) entry.oldHash = sha256Hex(*change.expected);
+        if (change.content) {
+            FileSystem::Folder folder = FileSystem::kNoFolder;
+            Status step = folderOf(targets[i], folder);
+            if (step) {
+                auto temporary = writeTemporary(folder, *change.content, targets[i].permissions);
+                if (temporary) {
+                    prepared[i] = temporary.value();
+                } else {
+                    step = temporary.failure();
+                }
+            }
+            if (!step) {
+                discardPrepared();
+                return fail(afterUndo(step.error(), backedUp, /*undone=*/true));
+            }
+            entry.newHash = sha256Hex(*change.content);
+            entry.temporary = pathToUtf8(*prepared[i]);
+        }
+        journal.entries.push_back(std::move(entry));
+    }
+
+    auto host = openPath(root.value().get(), kHostFolder, FileSystem::kDefault, "Cannot create folder");
+    Status recorded = host ? success() : Status(host.failure());
+    if (recorded) {
+        bool replaced = false;
+        recorded = writeIn(host.value().get(), kCommitJournalName, journalText(journal),
+                           FileSystem::kOwnerOnly, replaced);
+        // A journal that landed but could not be flushed is removed below like any other.
+        if (!recorded && replaced) fileSystem_.removeFile(host.value().get(), kCommitJournalName);
+    }
+    if (!recorded) {
+        discardPrepared();
+        return fail(afterUndo(recorded.error(), backedUp, /*undone=*/true));
+    }
+    auto dropJournal = [&] {
+        if (removeTwice(host.value().get(), kCommitJournalName)) fileSystem_.flushFolder(host.value().get());
+    };
+
+    std::vector<std::size_t> applied;
     // Puts back what the applied changes replaced and removes what they created; false when a
-    // step of that failed (the backups still hold every replaced text).
+    // step of that failed (the backups still hold every replaced text, and the journal stays so
+    // that recovery finishes the undo).
     auto undo = [&] {
         bool undone = true;
         for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
@@ -322,41 +449,56 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
                 if (removed) fileSystem_.flushFolder(folder);
                 undone = undone && removed;
             } else {
+                // A text put back whose folder flush failed is back all the same.
                 bool restored = false;
                 undone =
-                    writeIn(folder, pathFromUtf8(path.name), *done.expected, permissions, restored).ok() &&
+                    (writeIn(folder, pathFromUtf8(path.name), *done.expected, permissions, restored).ok() ||
+                     restored) &&
                     undone;
             }
         }
+        discardPrepared();
+        if (undone) dropJournal();
         return undone;
     };
 
+    std::vector<FileSystem::Folder> touched;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const auto& change = changes[i];
-        const auto& [path, permissions] = targets[i];
+        const auto& path = targets[i].path;
         FileSystem::Folder folder = FileSystem::kNoFolder;
-        const auto opened = folders.open(path.folder, folder);
-        Status step = success();
-        if (opened == EntryStatus::Link ||
-            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, pathFromUtf8(path.name)))) {
-            step = fail(kSymbolicLink);
-        } else if (opened != EntryStatus::Ok) {
-            step = fail("Cannot create folder");
-        }
+        Status step = folderOf(targets[i], folder);
         bool changed = false;  // the target already holds the change, even if a later step failed
         if (step && !change.content) {
             changed = fileSystem_.removeFile(folder, pathFromUtf8(path.name)) == EntryStatus::Ok;
-            // The folder flush is best effort: reporting a failure after the file is gone would
-            // leave a deleted file that the undo does not restore.
-            if (changed) fileSystem_.flushFolder(folder);
             if (!changed) step = fail("Could not delete file");
         } else if (step) {
-            // A folder flush that fails after the rename leaves the new text in place.
-            step = writeIn(folder, pathFromUtf8(path.name), *change.content, permissions, changed);
+            switch (fileSystem_.replace(folder, *prepared[i], pathFromUtf8(path.name))) {
+                case EntryStatus::Ok:
+                    changed = true;
+                    prepared[i].reset();
+                    break;
+                case EntryStatus::NameTooLong:
+                    step = fail(kNameTooLong);
+                    break;
+                default:
+                    step = fail("Could not replace file. Check write permissions.");
+                    break;
+            }
         }
-        if (changed) applied.push_back(i);
+        if (changed) {
+            applied.push_back(i);
+            if (std::find(touched.begin(), touched.end(), folder) == touched.end()) touched.push_back(folder);
+        }
         if (!step) return fail(afterUndo(step.error(), backedUp, undo()));
     }
+    // The new names are not durable until the folders' entries are; a commit that cannot make
+    // them so is undone like one whose rename failed.
+    for (const auto folder : touched) {
+        if (!fileSystem_.flushFolder(folder))
+            return fail(afterUndo("Could not flush file to disk", backedUp, undo()));
+    }
+    dropJournal();
     return success();
 }
 
@@ -389,11 +531,10 @@ FileSystem::EntryStatus WorkspaceStore::removeHostFile(const std::filesystem::pa
     return status;
 }
 
-Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem::path& name,
-                               const std::string& text, FileSystem::Permissions permissions, bool& replaced) {
-    replaced = false;
-    std::filesystem::path temporary;
-    FileSystem::Handle handle = FileSystem::kInvalidHandle;
+Status WorkspaceStore::fillTemporary(FileSystem::Folder folder, const std::string& text,
+                                     FileSystem::Permissions permissions, std::filesystem::path& temporary,
+                                     FileSystem::Handle& handle) {
+    handle = FileSystem::kInvalidHandle;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && handle == FileSystem::kInvalidHandle;
          ++attempt) {
         temporary = ".tmp" + randomSuffix();
@@ -405,6 +546,7 @@ Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem:
 
     auto abandon = [&](const char* message) {
         fileSystem_.close(handle);
+        handle = FileSystem::kInvalidHandle;
         fileSystem_.removeFile(folder, temporary);
         return fail(message);
     };
@@ -415,6 +557,32 @@ Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem:
         written += static_cast<std::size_t>(n);
     }
     if (!fileSystem_.flush(handle)) return abandon("Could not flush file to disk");
+    return success();
+}
+
+Result<std::filesystem::path> WorkspaceStore::writeTemporary(FileSystem::Folder folder,
+                                                             const std::string& text,
+                                                             FileSystem::Permissions permissions) {
+    std::filesystem::path temporary;
+    FileSystem::Handle handle = FileSystem::kInvalidHandle;
+    auto filled = fillTemporary(folder, text, permissions, temporary, handle);
+    if (!filled) return filled.failure();
+    fileSystem_.close(handle);
+    return temporary;
+}
+
+Status WorkspaceStore::writeIn(FileSystem::Folder folder, const std::filesystem::path& name,
+                               const std::string& text, FileSystem::Permissions permissions, bool& replaced) {
+    replaced = false;
+    std::filesystem::path temporary;
+    FileSystem::Handle handle = FileSystem::kInvalidHandle;
+    auto filled = fillTemporary(folder, text, permissions, temporary, handle);
+    if (!filled) return filled;
+    auto abandon = [&](const char* message) {
+        fileSystem_.close(handle);
+        fileSystem_.removeFile(folder, temporary);
+        return fail(message);
+    };
     switch (fileSystem_.replace(folder, temporary, name)) {
         case EntryStatus::Ok:
             break;

@@ -37,10 +37,36 @@ inline constexpr std::chrono::milliseconds kWorkspaceLockPatience{5000};
 // before it is read into memory, and never written, so the workspace always loads again.
 inline constexpr std::size_t kMaxWorkspaceFileBytes = std::size_t{128} << 20;
 
+// Reads the allowed workspace file `path` ("thoughts/a.md"), opening each piece from the root
+// without following links, as a listing does. The caller has checked that the path is allowed.
+FileSystem::EntryStatus readWorkspaceFile(FileSystem& fileSystem, const std::filesystem::path& root,
+                                          const std::string& path, std::string& bytes);
+
+// Why a file above the size limit is not read: "It is larger than 128 MiB."
+std::string tooLargeReason();
+
 // Reads `.kavilo/<name>`, a file only the host uses (the AI configuration, the access code),
 // opening each piece from the root without following links.
 FileSystem::EntryStatus readHostFile(FileSystem& fileSystem, const std::filesystem::path& root,
                                      const std::filesystem::path& name, std::string& bytes);
+
+// Why an allowed entry is left out of the listing. The page shows the reason beside the file and
+// never writes that file; the browser adapters use the same sentences.
+inline constexpr const char* kNotUtf8 =
+    "The file is not UTF-8 text. Save it as UTF-8 in a text editor to open it here.";
+inline constexpr const char* kNotAFile = "This is a folder or a special file, not a regular file.";
+inline constexpr const char* kUnreadable = "The file cannot be read. Check its permissions.";
+
+struct SkippedFile {
+    std::string path;
+    std::string reason;
+};
+
+// Every readable allowed file, and the allowed entries left out with the reason, in path order.
+struct WorkspaceListing {
+    FileMap files;
+    std::vector<SkippedFile> skipped;
+};
 
 // The host's only reader and writer of workspace files. One lock serialises every operation inside
 // the folder; an operation that ends abnormally while holding it breaks the lock for good. Between
@@ -53,7 +79,10 @@ class WorkspaceStore {
     const std::filesystem::path& root() const { return root_; }
     FileSystem& fileSystem() { return fileSystem_; }
 
+    // One entry that cannot be read (not UTF-8, a link, no access) never fails the whole listing:
+    // it is left out, and readWorkspaceListing says which and why.
     Result<FileMap> readWorkspace();
+    Result<WorkspaceListing> readWorkspaceListing();
     Status commitFiles(const std::vector<FileChange>& changes);
 
     enum class Access { Read, Write };
@@ -62,13 +91,20 @@ class WorkspaceStore {
     // "Workspace is busy" once the lock is broken or when another process keeps the workspace
     // longer than kWorkspaceLockPatience. An exception escaping `work` breaks the lock and becomes
     // a failure.
+    //
+    // Any operation that finds the record of a commit cut short (by this process or another) first
+    // finishes or undoes that commit, holding the lock between processes exclusively; the first
+    // operation after start also removes the temporary files a crash left behind (no commit of
+    // any process is in flight while even a shared lock is held).
     template <class T>
     Result<T> withLock(const std::function<Result<T>()>& work, Access access = Access::Write) {
         std::lock_guard guard(mutex_);
         if (broken_) return fail(kWorkspaceBusy);
         try {
-            auto held = lockBetweenProcesses(access);
+            const bool unfinished = journalPresent();
+            auto held = lockBetweenProcesses(unfinished ? Access::Write : access);
             if (!held) return held.failure();
+            if (unfinished || !recovered_) recoverLocked(/*exclusive=*/unfinished || access == Access::Write);
             return work();
         } catch (...) {
             broken_ = true;
@@ -88,6 +124,10 @@ class WorkspaceStore {
     FileSystem::EntryStatus removeHostFile(const std::filesystem::path& name);
 
     bool isBroken();
+
+    // What recovery found since start: files of an unfinished commit that someone else changed
+    // meanwhile (left as they are), and steps it could not take. One sentence each.
+    std::vector<std::string> recoveryWarnings();
 
     // How long to wait for another process; kWorkspaceLockPatience unless a test shortens it.
     void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
@@ -124,11 +164,22 @@ class WorkspaceStore {
         FileSystem::Permissions permissions;
     };
 
-    Result<FileMap> readWorkspaceLocked();
+    Result<WorkspaceListing> readWorkspaceLocked();
     Status commitFilesLocked(const std::vector<FileChange>& changes);
     Result<std::vector<Target>> checkPass(const std::vector<FileChange>& changes);
-    Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
-    Status applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets);
+    Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                      std::string& stamp);
+    Status applyPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,
+                     const std::string& stamp);
+
+    // Recovery of a commit cut short (commit_recovery.cpp).
+    bool journalPresent();
+    // Finishes a journal only when the lock between processes is held exclusively.
+    void recoverLocked(bool exclusive);
+    // Finishes or undoes the commit the journal records; false when a step failed and the journal
+    // has to stay for the next attempt.
+    bool finishJournal(FileSystem::Folder root, FileSystem::Folder host, const std::string& text);
+    void removeTemporaries(FileSystem::Folder root);
 
     // The root, opened by its full path (links on the way to it are followed).
     Result<FolderHandle> openRoot(bool create, const char* failure);
@@ -141,11 +192,20 @@ class WorkspaceStore {
     // replaced when it failed.
     Status writeIn(FileSystem::Folder folder, const std::filesystem::path& name, const std::string& text,
                    FileSystem::Permissions permissions, bool& replaced);
+    // A new temporary file in `folder` holding the text, flushed and still open.
+    Status fillTemporary(FileSystem::Folder folder, const std::string& text,
+                         FileSystem::Permissions permissions, std::filesystem::path& temporary,
+                         FileSystem::Handle& handle);
+    // The text as a new, flushed and closed temporary file in `folder`, for a commit to rename later.
+    Result<std::filesystem::path> writeTemporary(FileSystem::Folder folder, const std::string& text,
+                                                 FileSystem::Permissions permissions);
 
     std::filesystem::path root_;
     FileSystem& fileSystem_;
     std::mutex mutex_;
     bool broken_ = false;
+    bool recovered_ = false;
+    std::vector<std::string> recoveryWarnings_;
     std::chrono::milliseconds lockPatience_ = kWorkspaceLockPatience;
 };
 

@@ -73,6 +73,9 @@ class FileSystem {
     // `permissions` is given it receives the file's own.
     virtual EntryStatus readFile(Folder folder, const std::filesystem::path& name, std::size_t maxBytes,
                                  std::string& bytes, Permissions* permissions = nullptr) = 0;
+    // The size of the regular file `name`, without following a link: Ok, NotFound, Link,
+    // NotRegular or Failed.
+    virtual EntryStatus fileSize(Folder folder, const std::filesystem::path& name, std::uint64_t& size) = 0;
     // True when the entry itself is a symbolic link or junction; false when it is not, or when its
     // attributes cannot be read.
     virtual bool isLink(Folder folder, const std::filesystem::path& name) = 0;
@@ -93,6 +96,9 @@ class FileSystem {
     virtual bool flushFolder(Folder folder) = 0;
     // Removes the entry `name` unless it is a folder; a link is removed itself.
     virtual EntryStatus removeFile(Folder folder, const std::filesystem::path& name) = 0;
+
+    // Removes the empty folder `name` inside `parent`; a link is refused (Link), not followed.
+    virtual EntryStatus removeFolder(Folder parent, const std::filesystem::path& name) = 0;
 
     // Opens (creating when missing) the lock file `name`, a regular file readable by the owner only.
     virtual Handle openLockFile(Folder folder, const std::filesystem::path& name) = 0;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "bridge.h"
+
 #include "commands.h"
 #include "host_runtime.h"
 #include "json_text.h"
+#include "page_scripts.h"
 #include "test_support.h"
 #include "utf8.h"
 #include "workspace_store.h"
@@ -123,9 +126,8 @@ TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
 // like any other malformed message instead of taking the host down.
 TEST(Bridge, RefusesADeeplyNestedMessage) {
     test::TempDir root;
-    test::setVariable("KAVILO_WORKSPACE", root.path().string());
     HostRuntime runtime(buildCommandTable());
-    ASSERT_TRUE(runtime.start().ok());
+    runtime.start(root.path());
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     for (const std::string& message : {R"({"command":"commit_files","args":{"changes":)" + deep + "}}",
                                        R"({"command":"read_workspace","args":null,"extra":)" + deep + "}"}) {
@@ -142,17 +144,28 @@ TEST(Bridge, RefusesADeeplyNestedMessage) {
 
 TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {
     const CommandTable table = buildCommandTable();
-    for (const char* name : {"read_workspace", "commit_files", "workspace_location"}) {
+    const std::set<std::string> workspace = {"read_workspace", "commit_files",      "workspace_location",
+                                             "read_files",     "list_backups",      "read_backup",
+                                             "delete_backups", "workspace_warnings"};
+    for (const auto& name : workspace) {
         ASSERT_NE(table.find(name), nullptr) << name;
         EXPECT_EQ(table.find(name)->runsOn, RunsOn::MainThread) << name;
     }
     for (const auto& name : table.names()) {
-        const bool workspace =
-            name == "read_workspace" || name == "commit_files" || name == "workspace_location";
-        if (!workspace) {
+        if (workspace.count(name) == 0) {
             EXPECT_EQ(table.find(name)->runsOn, RunsOn::Background) << name;
         }
     }
+}
+
+TEST(BridgeScript, CarriesTheAccountPageAsOneScriptString) {
+    EXPECT_NE(bridgeScript(std::nullopt).find("accountPage: null,"), std::string::npos);
+    EXPECT_NE(bridgeScript("https://kavilo.app/thoughts/account/")
+                  .find(R"(accountPage: "https://kavilo.app/thoughts/account/",)"),
+              std::string::npos);
+    // Whatever the address holds stays inside the string literal.
+    const std::string script = bridgeScript("https://a.example/\"+alert(1)+\"\n");
+    EXPECT_NE(script.find(R"(accountPage: "https://a.example/\"+alert(1)+\"\n",)"), std::string::npos);
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ class ForwardingFileSystem : public FileSystem {
                          std::string& bytes, Permissions* permissions) override {
         return real().readFile(folder, name, maxBytes, bytes, permissions);
     }
+    EntryStatus fileSize(Folder folder, const std::filesystem::path& name, std::uint64_t& size) override {
+        return real().fileSize(folder, name, size);
+    }
     bool isLink(Folder folder, const std::filesystem::path& name) override {
         return real().isLink(folder, name);
     }
@@ -54,6 +57,9 @@ class ForwardingFileSystem : public FileSystem {
     bool flushFolder(Folder folder) override { return real().flushFolder(folder); }
     EntryStatus removeFile(Folder folder, const std::filesystem::path& name) override {
         return real().removeFile(folder, name);
+    }
+    EntryStatus removeFolder(Folder parent, const std::filesystem::path& name) override {
+        return real().removeFolder(parent, name);
     }
     Handle openLockFile(Folder folder, const std::filesystem::path& name) override {
         return real().openLockFile(folder, name);

@@ -12,7 +12,11 @@
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "test_support.h"
 #include "workspace_paths.h"
@@ -27,8 +31,7 @@ using test::TempDir;
 using test::writeBytes;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr const char* kCannotReadX = "Cannot read thoughts/x.md. Check UTF-8 encoding and permissions.";
+using Json = nlohmann::json;
 
 bool makeSocket(const fs::path& path) {
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -45,21 +48,21 @@ struct HostileObject {
     const char* name;
     // Puts the object at `entry`; false when this machine cannot make it (no right to mknod).
     std::function<bool(const fs::path& entry, const fs::path& outside)> make;
-    const char* listing;  // the failure of read_workspace
+    const char* listing;  // why read_workspace leaves it out
     const char* commit;   // the failure of a commit that replaces the entry
 };
 
 const HostileObject kHostileObjects[] = {
-    {"pipe", [](const fs::path& e, const fs::path&) { return ::mkfifo(e.c_str(), 0600) == 0; }, kCannotReadX,
+    {"pipe", [](const fs::path& e, const fs::path&) { return ::mkfifo(e.c_str(), 0600) == 0; }, kNotAFile,
      "Cannot read existing file"},
-    {"socket", [](const fs::path& e, const fs::path&) { return makeSocket(e); }, kCannotReadX,
+    {"socket", [](const fs::path& e, const fs::path&) { return makeSocket(e); }, kNotAFile,
      "Cannot read existing file"},
     {"character device",
      [](const fs::path& e, const fs::path&) {
          return ::mknod(e.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
      },
-     kCannotReadX, "Cannot read existing file"},
-    {"folder", [](const fs::path& e, const fs::path&) { return fs::create_directory(e); }, kCannotReadX,
+     kNotAFile, "Cannot read existing file"},
+    {"folder", [](const fs::path& e, const fs::path&) { return fs::create_directory(e); }, kNotAFile,
      "Cannot read existing file"},
     {"link to a file outside",
      [](const fs::path& e, const fs::path& o) {
@@ -101,10 +104,13 @@ TEST_P(HostileObjects, NamedLikeAThoughtAreRefusedAtOnce) {
     if (!object.make(root / "thoughts/x.md", outside.path())) GTEST_SKIP() << "cannot make it here";
     const auto outsideBefore = snapshot(outside.path());
 
-    auto listed = test::invoke(root.path(), "read_workspace", "", 20s);
+    // Left out of the listing with its reason; every other file still opens.
+    auto listed = test::invoke(root.path(), "read_workspace", R"({"skipped":true})", 20s);
     EXPECT_FALSE(listed.timedOut);
-    EXPECT_EQ(listed.exitCode, 1);
-    EXPECT_EQ(listed.err, std::string(object.listing) + "\n");
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    const Json listing = Json::parse(listed.out, nullptr, false);
+    EXPECT_EQ(listing["files"], Json({{"thoughts/a.md", "A"}}));
+    EXPECT_EQ(listing["skipped"], Json::array({{{"path", "thoughts/x.md"}, {"reason", object.listing}}}));
 
     const std::string args = R"({"changes":[{"path":"thoughts/a.md","content":"A2","expected":"A"},)"
                              R"({"path":"thoughts/x.md","content":"mine","expected":"SECRET"}]})";
@@ -134,9 +140,13 @@ TEST(HugeFiles, AreRefusedByNameAndLeaveTheWorkspaceUsable) {
     WorkspaceStore store(root.path());
     const std::string limit = std::to_string(kMaxWorkspaceFileBytes >> 20) + " MiB.";
 
-    auto listing = store.readWorkspace();
-    ASSERT_FALSE(listing.ok());
-    EXPECT_EQ(listing.error(), "Cannot read thoughts/huge.md. It is larger than " + limit);
+    auto listing = store.readWorkspaceListing();
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    EXPECT_EQ(listing.value().files, (FileMap{{"thoughts/a.md", "A"}}));
+    ASSERT_EQ(listing.value().skipped.size(), 2u);
+    EXPECT_EQ(listing.value().skipped[0].path, "thoughts/huge.md");
+    EXPECT_EQ(listing.value().skipped[0].reason, "It is larger than " + limit);
+    EXPECT_EQ(listing.value().skipped[1].path, "thoughts/just-over.md");
     auto replace = store.commitFiles({{"thoughts/just-over.md", "small again", "?"}});
     ASSERT_FALSE(replace.ok());
     EXPECT_EQ(replace.error(), "Cannot read thoughts/just-over.md. It is larger than " + limit);
@@ -231,6 +241,103 @@ TEST(LinkedHostFolders, AreRefusedNotFollowed) {
 // While the store reads and commits, another thread keeps swapping `thoughts` and
 // `.kavilo/backups` for links to a folder outside. Whatever the timing, nothing outside is read
 // or written: each piece is opened without following links at the moment it is used.
+// Path strings an attacker would try, each as a create, a replace and a delete. Every one is
+// refused with a path sentence and changes nothing, inside the workspace or beside it.
+TEST(HostilePaths, AreRefusedForEveryKindOfChange) {
+    using namespace std::string_literals;
+    TempDir base;
+    const fs::path root = base / "ws";
+    writeBytes(root / "thoughts/a.md", "old");
+    writeBytes(base / "outside/x.md", "old");
+    writeBytes(base / "outside/thoughts/a.md", "old");
+    const std::string absolute = (base / "outside/x.md").string();
+
+    std::vector<std::string> paths = {
+        "../outside/x.md",
+        "thoughts/../../outside/x.md",
+        "thoughts/../a.md",
+        "./thoughts/a.md",
+        "thoughts/./a.md",
+        "thoughts//a.md",
+        "thoughts/a.md/",
+        "thoughts/a.md/.",
+        "/thoughts/a.md",
+        absolute,
+        "//" + absolute,
+        "~/x.md",
+        "thoughts\\..\\..\\outside\\x.md",
+        "..\\outside\\x.md",
+        "C:\\outside\\x.md",
+        "C:/outside/x.md",
+        "thoughts/C:x.md",
+        "\\\\server\\share\\x.md",
+        "thoughts/%2e%2e/x.md",
+        "%2e%2e/outside/x.md",
+        "thoughts/\xC0\xAE\xC0\xAE/x.md",
+        "thoughts/\xEF\xBC\x8E\xEF\xBC\x8E/x.md",
+        "thoughts/a.md\0"s,
+        "thoughts/a.txt\0.md"s,
+        "thoughts/\0/../a.md"s,
+        "thoughts/a\n.md",
+        "thoughts/a\r.md",
+        "thoughts/a\t.md",
+        "thoughts/\x1b[2J.md",
+        "thoughts/\x7f.md",
+        "thoughts/\xC2\x85.md",
+        "thoughts/" + std::string(300, 'x') + ".md",
+        "thoughts",
+        "thoughts/",
+        "",
+        ".",
+        "..",
+        ".kavilo/ai-access.json",
+        ".kavilo/ai-config.json",
+        ".kavilo/workspace.lock",
+        ".kavilo/backups/1/thoughts/a.md",
+        ".kavilo/../thoughts/a.md",
+        "thoughts/a.md.tmp",
+        "THOUGHTS/a.md",
+        "journal/../../outside/x.md",
+        "tasks/2024-01-01.json/../../../outside/x.md",
+    };
+    const std::set<std::string> refusals = {
+        "Invalid workspace path", "File is outside the workspace allowlist", "File name is too long"};
+    // The store's own lock file comes and stays; it is no change of the person's files.
+    const auto files = [&] {
+        auto all = snapshot(base.path());
+        all.erase("ws/.kavilo/workspace.lock");
+        return all;
+    };
+    const auto before = files();
+    WorkspaceStore store(root);
+    int refused = 0;
+    for (const auto& path : paths) {
+        for (const auto& [kind, content, expected] :
+             {std::tuple{"create", std::optional<std::string>("new"), std::optional<std::string>()},
+              std::tuple{"replace", std::optional<std::string>("new"), std::optional<std::string>("old")},
+              std::tuple{"delete", std::optional<std::string>(), std::optional<std::string>("old")}}) {
+            SCOPED_TRACE(std::string(kind) + " " +
+                         nlohmann::json(path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            auto committed = store.commitFiles({{path, content, expected}});
+            ASSERT_FALSE(committed.ok());
+            EXPECT_TRUE(refusals.contains(committed.error())) << committed.error();
+            EXPECT_EQ(files(), before);
+            ++refused;
+        }
+    }
+    std::printf("%d hostile changes refused\n", refused);
+
+    // Escapes are not decoded and a look-alike of the slash is no slash: such a name is a file of
+    // exactly that name in its own folder.
+    auto expected = before;
+    for (const std::string literal :
+         {"thoughts/..%2f..%2foutside%2fx.md", "thoughts/\xE2\x88\x95..\xE2\x88\x95x.md"}) {
+        ASSERT_TRUE(store.commitFiles({{literal, "new", std::nullopt}}).ok());
+        expected["ws/" + literal] = "new";
+    }
+    EXPECT_EQ(files(), expected);
+}
+
 TEST(LinkSwaps, DuringOperationsNeverReachOutside) {
     TempDir root, outside;
     writeBytes(outside / "a.md", "SECRET");

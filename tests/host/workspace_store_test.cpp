@@ -34,6 +34,12 @@ class ScriptedFileSystem final : public test::ForwardingFileSystem {
     std::function<bool(const std::string&, const fs::path&)> failWhen = [](auto&, auto&) { return false; };
     int takenNames = 0;
 
+    EntryStatus readFile(Folder folder, const fs::path& name, std::size_t maxBytes, std::string& bytes,
+                         Permissions* permissions) override {
+        if (failWhen("read", pathOf(folder) / name)) return EntryStatus::Failed;
+        return ForwardingFileSystem::readFile(folder, name, maxBytes, bytes, permissions);
+    }
+
     Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions,
                            bool& nameTaken) override {
         const fs::path file = pathOf(folder) / name;
@@ -147,20 +153,23 @@ TEST(ReadWorkspace, CreatesMissingFoldersAgain) {
     EXPECT_TRUE(fs::is_directory(root / "thoughts"));
 }
 
-TEST(ReadWorkspace, FailsWholeOnAnUnreadableAllowedEntry) {
+// One stray file must not lock the person out of every note: it is left out, named with the
+// reason, and nothing is written; every other file is listed.
+TEST(ReadWorkspace, LeavesOutAnUnreadableAllowedEntryWithItsReason) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> arrange;
-        std::string message;
+        std::string path;
+        std::string reason;
     };
     const std::vector<Case> cases{
         {"not UTF-8", [](const fs::path& r) { writeBytes(r / "thoughts/bad.md", "caf\xE9"); },
-         "Cannot read thoughts/bad.md. Check UTF-8 encoding and permissions."},
+         "thoughts/bad.md", kNotUtf8},
         {"overlong UTF-8", [](const fs::path& r) { writeBytes(r / "journal/2024-01-01.md", "\xC0\xAF"); },
-         "Cannot read journal/2024-01-01.md. Check UTF-8 encoding and permissions."},
+         "journal/2024-01-01.md", kNotUtf8},
         {"folder named like a thought",
-         [](const fs::path& r) { fs::create_directories(r / "thoughts/dir.md"); },
-         "Cannot read thoughts/dir.md. Check UTF-8 encoding and permissions."},
+         [](const fs::path& r) { fs::create_directories(r / "thoughts/dir.md"); }, "thoughts/dir.md",
+         kNotAFile},
 // Links on Windows are tested with the Windows layer's own tests.
 #ifndef _WIN32
         {"linked file",
@@ -168,19 +177,57 @@ TEST(ReadWorkspace, FailsWholeOnAnUnreadableAllowedEntry) {
              writeBytes(r / "outside.md", "x");
              fs::create_symlink(r / "outside.md", r / "thoughts/link.md");
          },
-         "Symbolic links are not supported in workspace storage"},
+         "thoughts/link.md", "Symbolic links are not supported in workspace storage"},
+        {"linked folder named like a thought",
+         [](const fs::path& r) {
+             fs::create_directories(r / "elsewhere");
+             fs::create_directory_symlink(r / "elsewhere", r / "thoughts/away.md");
+         },
+         "thoughts/away.md", "Symbolic links are not supported in workspace storage"},
 #endif
+        {"unreadable layout", [](const fs::path& r) { writeBytes(r / ".kavilo/layout.json", "\xFF"); },
+         ".kavilo/layout.json", kNotUtf8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir root;
         writeBytes(root / "thoughts/good.md", "fine");
+        writeBytes(root / "thoughts/zzz.md", "last");
         c.arrange(root.path());
+        const auto before = snapshot(root.path());
         WorkspaceStore store(root.path());
-        auto listing = store.readWorkspace();
-        ASSERT_FALSE(listing.ok());
-        EXPECT_EQ(listing.error(), c.message);
+        auto listing = store.readWorkspaceListing();
+        ASSERT_TRUE(listing.ok()) << listing.error();
+        const FileMap expected{{"thoughts/good.md", "fine"}, {"thoughts/zzz.md", "last"}};
+        EXPECT_EQ(listing.value().files, expected);
+        ASSERT_EQ(listing.value().skipped.size(), 1u);
+        EXPECT_EQ(listing.value().skipped[0].path, c.path);
+        EXPECT_EQ(listing.value().skipped[0].reason, c.reason);
+        auto files = store.readWorkspace();
+        ASSERT_TRUE(files.ok());
+        EXPECT_EQ(files.value(), expected);
+        EXPECT_EQ(snapshot(root.path()), before);
     }
+}
+
+TEST(ReadWorkspace, NamesAFileItCannotOpenAndListsTheRestInPathOrder) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "a");
+    writeBytes(root / "thoughts/locked.md", "secret");
+    writeBytes(root / "thoughts/c.md", "\xE9");
+    ScriptedFileSystem fileSystem;
+    fileSystem.failWhen = [](const std::string& op, const fs::path& path) {
+        return op == "read" && path.filename() == "locked.md";
+    };
+    WorkspaceStore store(root.path(), fileSystem);
+    auto listing = store.readWorkspaceListing();
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    EXPECT_EQ(listing.value().files, (FileMap{{"thoughts/a.md", "a"}}));
+    ASSERT_EQ(listing.value().skipped.size(), 2u);
+    EXPECT_EQ(listing.value().skipped[0].path, "thoughts/c.md");
+    EXPECT_EQ(listing.value().skipped[0].reason, kNotUtf8);
+    EXPECT_EQ(listing.value().skipped[1].path, "thoughts/locked.md");
+    EXPECT_EQ(listing.value().skipped[1].reason, kUnreadable);
 }
 
 TEST(CommitFiles, ChecksEveryExpectedTextByteForByte) {
@@ -365,8 +412,9 @@ TEST(CommitFiles, FailureMessagesSayWhatHappened) {
         SCOPED_TRACE("a batch of new files whose undo fails too");
         TempDir root;
         ScriptedFileSystem fileSystem;
+        // New texts are all prepared before the first lands: the failure has to come at a rename.
         fileSystem.failWhen = [](auto& op, auto& p) {
-            return (op == "create" && p.parent_path().filename() == "journal") ||
+            return (op == "replace" && p.parent_path().filename() == "journal") ||
                    (op == "remove" && p.filename() == "new.md");
         };
         WorkspaceStore store(root.path(), fileSystem);
@@ -374,9 +422,11 @@ TEST(CommitFiles, FailureMessagesSayWhatHappened) {
                                             change("journal/2024-01-01.md", "J", std::nullopt)});
         ASSERT_FALSE(committed.ok());
         EXPECT_EQ(committed.error(),
-                  "Cannot create temporary save file. Some new files could not be removed.");
-        EXPECT_EQ(workspaceFiles(root.path()),
-                  (std::map<std::string, std::string>{{"thoughts/new.md", "N"}}));
+                  "Could not replace file. Check write permissions. Some new files could not be removed.");
+        // The journal stays, so that the next operation finishes the undo.
+        auto files = workspaceFiles(root.path());
+        EXPECT_EQ(files.erase(".kavilo/commit-journal.json"), 1u);
+        EXPECT_EQ(files, (std::map<std::string, std::string>{{"thoughts/new.md", "N"}}));
     }
     {
         SCOPED_TRACE("a name longer than the file system takes");

@@ -1,5 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { hostError, invokeHost, isDesktopHost, openExternalUrl, type HostBridge } from './bridge';
+import {
+  hostAccountPage,
+  hostError,
+  invokeHost,
+  isDesktopHost,
+  openExternalUrl,
+  type HostBridge,
+} from './bridge';
 
 function installHost(host: HostBridge | undefined): void {
   vi.stubGlobal('window', host ? { __kaviloHost: host } : {});
@@ -15,6 +22,17 @@ describe('isDesktopHost', () => {
     expect(isDesktopHost()).toBe(false);
     installHost({ invoke: vi.fn(), openUrl: vi.fn() });
     expect(isDesktopHost()).toBe(true);
+  });
+});
+
+describe('hostAccountPage', () => {
+  it('is the account page the host names, and null when it names none or is absent', () => {
+    installHost({ invoke: vi.fn(), openUrl: vi.fn(), accountPage: 'https://kavilo.app/thoughts/account/' });
+    expect(hostAccountPage()).toBe('https://kavilo.app/thoughts/account/');
+    installHost({ invoke: vi.fn(), openUrl: vi.fn(), accountPage: null });
+    expect(hostAccountPage()).toBeNull();
+    installHost(undefined);
+    expect(hostAccountPage()).toBeNull();
   });
 });
 

@@ -4,6 +4,8 @@
 export interface HostBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   openUrl(url: string): Promise<void>;
+  /** The account web page of the service the host talks to; null when it has no usable one. */
+  accountPage?: string | null;
 }
 
 declare global {
@@ -18,6 +20,12 @@ function bridge(): HostBridge | undefined {
 
 export function isDesktopHost(): boolean {
   return bridge() !== undefined;
+}
+
+/** The account web page the host's service serves, or null outside the desktop host. */
+export function hostAccountPage(): string | null {
+  const page = bridge()?.accountPage;
+  return typeof page === 'string' ? page : null;
 }
 
 const notDesktop = 'The desktop host is not available.';
@@ -46,4 +54,33 @@ export async function openExternalUrl(url: string): Promise<void> {
     return;
   }
   await host.openUrl(url);
+}
+
+/** How a download the page offered ended, as the desktop host reports it. */
+export interface HostDownload {
+  /** Where the file was saved, as the person would type it; null when saving failed. */
+  readonly path: string | null;
+}
+
+const downloadEvent = 'kavilo-download';
+
+/**
+ * Waits for the desktop host's report of the download that is starting now. Null outside the
+ * desktop host, or when no report comes within `timeoutMs` (the browser shows its own downloads).
+ */
+export function nextHostDownload(timeoutMs = 60_000): Promise<HostDownload | null> {
+  if (!isDesktopHost()) return Promise.resolve(null);
+  return new Promise((resolve) => {
+    const done = (report: HostDownload | null) => {
+      window.clearTimeout(timer);
+      window.removeEventListener(downloadEvent, listener);
+      resolve(report);
+    };
+    const listener = (event: Event) => {
+      const path = (event as CustomEvent<{ path?: unknown }>).detail?.path;
+      done({ path: typeof path === 'string' ? path : null });
+    };
+    const timer = window.setTimeout(() => done(null), timeoutMs);
+    window.addEventListener(downloadEvent, listener);
+  });
 }

@@ -33,6 +33,8 @@ EntryStatus openFailure(int error, int folder, const char* name) {
         case ELOOP:
         case ENOTDIR:
             return isLinkAt(folder, name) ? EntryStatus::Link : EntryStatus::NotRegular;
+        case ENXIO:  // a socket, or a device without a driver
+            return EntryStatus::NotRegular;
         default:
             return EntryStatus::Failed;
     }
@@ -180,6 +182,18 @@ class PosixFileSystem final : public FileSystem {
         return EntryStatus::Ok;
     }
 
+    EntryStatus fileSize(Folder folder, const std::filesystem::path& name, std::uint64_t& size) override {
+        size = 0;
+        struct stat info {};
+        if (::fstatat(fd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT ? EntryStatus::NotFound : EntryStatus::Failed;
+        }
+        if (S_ISLNK(info.st_mode)) return EntryStatus::Link;
+        if (!S_ISREG(info.st_mode)) return EntryStatus::NotRegular;
+        size = static_cast<std::uint64_t>(info.st_size);
+        return EntryStatus::Ok;
+    }
+
     bool isLink(Folder folder, const std::filesystem::path& name) override {
         return isLinkAt(fd(folder), name.c_str());
     }
@@ -232,6 +246,17 @@ class PosixFileSystem final : public FileSystem {
         // unlink refuses folders anyway; checking first keeps the message honest.
         if (S_ISDIR(info.st_mode)) return EntryStatus::NotRegular;
         return ::unlinkat(fd(folder), name.c_str(), 0) == 0 ? EntryStatus::Ok : EntryStatus::Failed;
+    }
+
+    EntryStatus removeFolder(Folder parent, const std::filesystem::path& name) override {
+        struct stat info {};
+        if (::fstatat(fd(parent), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return openFailure(errno, fd(parent), name.c_str());
+        }
+        if (S_ISLNK(info.st_mode)) return EntryStatus::Link;
+        if (!S_ISDIR(info.st_mode)) return EntryStatus::NotRegular;
+        return ::unlinkat(fd(parent), name.c_str(), AT_REMOVEDIR) == 0 ? EntryStatus::Ok
+                                                                       : EntryStatus::Failed;
     }
 
     Handle openLockFile(Folder folder, const std::filesystem::path& name) override {

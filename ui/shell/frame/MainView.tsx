@@ -1,11 +1,10 @@
-// The main view switch. Views whose features have not arrived yet keep an empty frame, so the
-// navigation around them already works.
+// The main view switch: each subsystem's view in the main area.
 
+import { BuilderView } from '../../builder/BuilderView';
 import { GraphView } from '../../graph/GraphView';
-import { viewLabels, type AppView } from '../navigation';
+import { JournalView, TasksView } from '../../planner';
 import { useAppStore } from '../store';
 import { ThoughtView } from '../thoughts/ThoughtView';
-import { useTranslator } from '../useTranslator';
 import { WelcomeScreen } from '../WelcomeScreen';
 
 /** Whether the selection names a thought that still exists; a removed one counts as none. */
@@ -13,11 +12,6 @@ export function useHasSelectedThought(): boolean {
   return useAppStore(
     (state) => state.selected !== null && state.thoughts.some((t) => t.id === state.selected),
   );
-}
-
-function EmptyView({ view }: { view: AppView }) {
-  const { t } = useTranslator();
-  return <section className="empty-view" aria-label={t(viewLabels[view])} data-testid={`view-${view}`} />;
 }
 
 export function MainView() {
@@ -29,12 +23,12 @@ export function MainView() {
     case 'graph':
       return <GraphView />;
     case 'tasks':
-      return <EmptyView view="tasks" />;
+      return <TasksView />;
     case 'journal':
     case 'calendar':
       // Keyed by the view, so switching between journal and calendar starts the view afresh.
-      return <EmptyView key={view} view={view} />;
+      return <JournalView key={view} mode={view} />;
     default:
-      return <EmptyView view="builder" />;
+      return <BuilderView />;
   }
 }

@@ -6,9 +6,11 @@ function placeholdersOf(text: string): string[] {
 }
 
 describe('dictionaryEntries', () => {
-  it('holds 288 distinct English keys', () => {
-    expect(dictionaryEntries).toHaveLength(288);
-    expect(new Set(dictionaryKeys).size).toBe(288);
+  // 287 entries, one host error ("File name is too long"), and 13 for the warning banner's files
+  // left out at load and their reasons.
+  it('holds 301 distinct English keys', () => {
+    expect(dictionaryEntries).toHaveLength(301);
+    expect(new Set(dictionaryKeys).size).toBe(301);
   });
 
   it('gives every key a Russian text that is actually Russian', () => {

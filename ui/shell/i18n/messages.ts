@@ -39,7 +39,7 @@ const messagePatterns: readonly MessagePattern[] = [
   { pattern: /^Delete “([\s\S]*)”\?$/, russian: (m) => `Удалить «${part(m, 1)}»?` },
   { pattern: /^Create “([\s\S]*)”\?$/, russian: (m) => `Создать «${part(m, 1)}»?` },
   {
-    pattern: /^This removes ([0-9]+) blocks from the workspace\. This action cannot be undone\.$/,
+    pattern: /^This removes ([0-9]+) blocks? from the workspace\. This action cannot be undone\.$/,
     russian: (m) => `Будут удалены ${russianBlocks(part(m, 1))}. Это действие нельзя отменить.`,
   },
   {
@@ -58,6 +58,12 @@ const messagePatterns: readonly MessagePattern[] = [
     pattern:
       /^([\s\S]+) (Original files are retained in \.kavilo\/backups\.|No files were changed\.|Some new files could not be removed\.)$/,
     russian: (m) => `${russianStep(part(m, 1))} ${undoOutcomes[part(m, 2)] ?? part(m, 2)}`,
+  },
+  {
+    pattern:
+      /^A sync tool kept two versions: ([\s\S]*) and ([\s\S]*)\. Compare them and keep what you need\.$/,
+    russian: (m) =>
+      `Программа синхронизации сохранила две версии: ${part(m, 1)} и ${part(m, 2)}. Сравните их и оставьте нужное.`,
   },
   { pattern: /^Local folder - ([\s\S]*)$/, russian: (m) => `Локальная папка — ${part(m, 1)}` },
   {

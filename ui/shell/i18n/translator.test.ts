@@ -99,6 +99,10 @@ describe('message', () => {
       'Будут удалены 21 блок. Это действие нельзя отменить.',
     ],
     [
+      'This removes 1 block from the workspace. This action cannot be undone.',
+      'Будут удалены 1 блок. Это действие нельзя отменить.',
+    ],
+    [
       'Could not read thoughts/a.md. Original file preserved.',
       'Не удалось прочитать thoughts/a.md. Исходный файл сохранён.',
     ],
@@ -177,6 +181,7 @@ describe('preview', () => {
     ['Create Thought: graph', 'Создать мысль: graph'],
     ['Delete Thought: Plans (21 blocks)', 'Удалить мысль: Plans (21 блок)'],
     ['Delete Thought: A (b) (2 blocks)', 'Удалить мысль: A (b) (2 блока)'],
+    ['Delete Thought: One (1 block)', 'Удалить мысль: One (1 блок)'],
     ['Delete Thought: Plans (many blocks)', 'Delete Thought: Plans (many blocks)'],
     ['Tags · Plans: a,b → a', 'Теги · Plans: a,b → a'],
     ['Links · none: true → false', 'Связи · none: true → false'],

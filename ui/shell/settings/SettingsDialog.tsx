@@ -3,20 +3,23 @@
 
 import { X } from 'lucide-react';
 import { useEffect, useRef } from 'react';
+import { version } from '../../../package.json';
+import { CorePanel } from '../../memory/CorePanel';
 import { useTranslator } from '../useTranslator';
+import { AccountSection } from './AccountSection';
 import { AiConnectionSection } from './AiConnectionSection';
 import { ColorsEditor } from './ColorsEditor';
 import { LocalFilesSection } from './LocalFilesSection';
 import { NavigationSection } from './NavigationSection';
 import { PanelSizesEditor } from './PanelSizesEditor';
 import { PreferenceRows } from './PreferenceRows';
-import { AccountSection, MemoryPanel } from './slots';
 import { TabOrderEditor } from './TabOrderEditor';
 
-export const versionLine = 'KAVILO THOUGHTS v0.1.1';
+/** The product's name as the window title gives it, and the version this build was made from. */
+export const versionLine = `KAVILO VORIRUZA v${version}`;
 
 export function SettingsDialog({ onClose }: { onClose(): void }) {
-  const { t } = useTranslator();
+  const { t, language } = useTranslator();
   const dialog = useRef<HTMLDialogElement>(null);
 
   useEffect(() => {
@@ -63,7 +66,7 @@ export function SettingsDialog({ onClose }: { onClose(): void }) {
         <LocalFilesSection />
         <AccountSection />
         <AiConnectionSection />
-        <MemoryPanel />
+        <CorePanel language={language} />
         <p className="version-line">{versionLine}</p>
       </div>
     </dialog>

@@ -3,31 +3,40 @@ import { memo } from 'react';
 import type { Thought } from '../../model/records';
 import { appStore } from '../store';
 import { useTranslator } from '../useTranslator';
-import { searchSnippet } from './searchSnippet';
+import { searchSnippetParts } from './searchSnippet';
 import { useRevealedCount } from './useRevealedCount';
 
 const ResultRow = memo(function ResultRow({
   thought,
   search,
+  tabbable,
   onChosen,
 }: {
   thought: Thought;
   search: string;
+  tabbable: boolean;
   onChosen: () => void;
 }) {
+  const snippet = searchSnippetParts(thought, search);
   return (
     <li>
       <button
         type="button"
         className="search-result"
         data-testid="search-result"
+        data-row-title={thought.id}
+        tabIndex={tabbable ? 0 : -1}
         onClick={() => {
           appStore.getState().open(thought.id);
           onChosen();
         }}
       >
         <strong className="search-result-title">{thought.title}</strong>
-        <span className="search-result-snippet">{searchSnippet(thought, search)}</span>
+        <span className="search-result-snippet" data-testid="search-snippet">
+          {snippet.before}
+          {snippet.match !== '' && <mark>{snippet.match}</mark>}
+          {snippet.after}
+        </span>
       </button>
     </li>
   );
@@ -46,8 +55,14 @@ function ResultRows({
   const shown = useRevealedCount(results.length);
   return (
     <ul className="thought-rows">
-      {results.slice(0, shown).map((thought) => (
-        <ResultRow key={thought.id} thought={thought} search={search} onChosen={onChosen} />
+      {results.slice(0, shown).map((thought, index) => (
+        <ResultRow
+          key={thought.id}
+          thought={thought}
+          search={search}
+          tabbable={index === 0}
+          onChosen={onChosen}
+        />
       ))}
     </ul>
   );

@@ -1,12 +1,26 @@
 // One row of the thought list: the title opens the thought; rename and delete show while the
-// pointer is over the row or the focus is inside it.
+// pointer is over the row or the focus is inside it. The list is one tab stop: only the row that
+// holds the list's focus is reached with Tab, the rest by the arrow keys.
 import { Pencil, Trash2 } from 'lucide-react';
 import { memo } from 'react';
 import type { Thought } from '../../model/records';
-import { appStore, deleteThoughtReported, renameThoughtReported } from '../store';
+import { appStore, renameThoughtReported } from '../store';
 import { useTranslator } from '../useTranslator';
 
-function ThoughtRowView({ thought, selected }: { thought: Thought; selected: boolean }) {
+function ThoughtRowView({
+  thought,
+  selected,
+  tabbable,
+  describedBy,
+  onDelete,
+}: {
+  thought: Thought;
+  selected: boolean;
+  tabbable: boolean;
+  /** The id of the hint that tells the list's keys. */
+  describedBy: string;
+  onDelete: (thought: Thought) => void;
+}) {
   const { t } = useTranslator();
   return (
     <li className={selected ? 'thought-row selected' : 'thought-row'} data-testid="thought-row">
@@ -15,6 +29,10 @@ function ThoughtRowView({ thought, selected }: { thought: Thought; selected: boo
         className="thought-row-title"
         title={thought.title}
         aria-current={selected ? 'true' : undefined}
+        aria-describedby={describedBy}
+        aria-keyshortcuts="F2 Delete"
+        tabIndex={tabbable ? 0 : -1}
+        data-row-title={thought.id}
         onClick={() => appStore.getState().open(thought.id)}
       >
         {thought.title}
@@ -25,6 +43,8 @@ function ThoughtRowView({ thought, selected }: { thought: Thought; selected: boo
           className="icon-button"
           aria-label={t('Rename {name}', { name: thought.title })}
           title={t('Rename {name}', { name: thought.title })}
+          tabIndex={-1}
+          data-row-action="rename"
           onClick={() => renameThoughtReported(thought)}
         >
           <Pencil size={14} aria-hidden="true" />
@@ -34,7 +54,9 @@ function ThoughtRowView({ thought, selected }: { thought: Thought; selected: boo
           className="icon-button"
           aria-label={t('Delete {name}', { name: thought.title })}
           title={t('Delete {name}', { name: thought.title })}
-          onClick={() => deleteThoughtReported(thought)}
+          tabIndex={-1}
+          data-row-action="delete"
+          onClick={() => onDelete(thought)}
         >
           <Trash2 size={14} aria-hidden="true" />
         </button>
@@ -43,5 +65,6 @@ function ThoughtRowView({ thought, selected }: { thought: Thought; selected: boo
   );
 }
 
-// Rows re-render only when their thought or selection changes: a workspace may hold thousands.
+// Rows re-render only when their thought, selection or tab stop changes: a workspace may hold
+// thousands.
 export const ThoughtRow = memo(ThoughtRowView);
