@@ -23,13 +23,16 @@ add_library(kavilo_core STATIC
     ${KAVILO_CORE_SOURCES}
     ${KAVILO_AI_SOURCES}
     src/platform/windows/file_system_windows.cpp
+    src/platform/windows/folder_watcher_windows.cpp
     src/platform/windows/platform_windows.cpp
+    src/platform/windows/sha256_bcrypt.cpp
     src/platform/windows/windows_text.cpp
 )
 target_include_directories(kavilo_core PUBLIC src)
+target_compile_definitions(kavilo_core PUBLIC KAVILO_VERSION="${PROJECT_VERSION}")
 target_compile_options(kavilo_core PRIVATE ${KAVILO_WARNINGS})
 target_link_libraries(kavilo_core PUBLIC kavilo_json Threads::Threads ${KAVILO_AI_LIBRARIES}
-                      shell32 ole32 advapi32)
+                      shell32 ole32 advapi32 bcrypt)
 
 add_executable(kavilo src/main.cpp src/platform/windows/window_webview2.cpp)
 target_compile_options(kavilo PRIVATE ${KAVILO_WARNINGS})

@@ -273,6 +273,34 @@ class WindowsFileSystem final : public FileSystem {
         return finish(EntryStatus::Ok);
     }
 
+    EntryStatus fileSize(Folder folder, const std::filesystem::path& name, std::uint64_t& size) override {
+        size = 0;
+        const auto full = folderOf(folder)->path / name;
+        const HANDLE file = CreateFileW(
+            full.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (isNameSurrogate(full)) return EntryStatus::Link;
+            const auto status = statusOf(error);
+            return status == EntryStatus::NotFound ? status : EntryStatus::Failed;
+        }
+        DWORD attributes = 0;
+        EntryStatus status = EntryStatus::Ok;
+        LARGE_INTEGER length{};
+        if (handleIsNameSurrogate(file, attributes)) {
+            status = EntryStatus::Link;
+        } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file) != FILE_TYPE_DISK) {
+            status = EntryStatus::NotRegular;
+        } else if (!GetFileSizeEx(file, &length)) {
+            status = EntryStatus::Failed;
+        } else {
+            size = static_cast<std::uint64_t>(length.QuadPart);
+        }
+        CloseHandle(file);
+        return status;
+    }
+
     bool isLink(Folder folder, const std::filesystem::path& name) override {
         return isNameSurrogate(folderOf(folder)->path / name);
     }
@@ -361,6 +389,16 @@ class WindowsFileSystem final : public FileSystem {
             return RemoveDirectoryW(full.c_str()) ? EntryStatus::Ok : EntryStatus::Failed;
         }
         return DeleteFileW(full.c_str()) ? EntryStatus::Ok : EntryStatus::Failed;
+    }
+
+    EntryStatus removeFolder(Folder parent, const std::filesystem::path& name) override {
+        const auto full = folderOf(parent)->path / name;
+        const DWORD attributes = GetFileAttributesW(full.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return statusOf(GetLastError());
+        // A junction or a link to a folder is refused, never followed or removed in its place.
+        if (isNameSurrogate(full)) return EntryStatus::Link;
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryStatus::NotRegular;
+        return RemoveDirectoryW(full.c_str()) ? EntryStatus::Ok : EntryStatus::Failed;
     }
 
     Handle openLockFile(Folder folder, const std::filesystem::path& name) override {

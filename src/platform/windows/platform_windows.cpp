@@ -31,6 +31,11 @@ Result<std::filesystem::path> documentsFolder() {
     return fail("Cannot find the Documents folder");
 }
 
+std::filesystem::path userConfigFolder() {
+    if (auto folder = knownFolder(FOLDERID_RoamingAppData)) return *folder;
+    return std::filesystem::temp_directory_path();
+}
+
 std::filesystem::path downloadsFolder() {
     if (auto folder = knownFolder(FOLDERID_Downloads)) return *folder;
     if (auto documents = knownFolder(FOLDERID_Documents)) return *documents;
