@@ -40,14 +40,22 @@ nice cmake --build "$build" -j2 --target kavilo windows_tests
 # minute), quiet afterwards.
 export WINEPREFIX=${KAVILO_WINEPREFIX:-$PWD/$build/wine-prefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
     echo "Making the Wine prefix in $WINEPREFIX"
     "$wine" wineboot --init >/dev/null 2>&1 || true
-    wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
     "$wineserver" -w || true
 fi
 
 # From the build folder: the tests find kavilo.exe beside themselves, and Linux paths (the URL
-# test data) resolve on Wine's Z: drive.
+# test data) resolve on Wine's Z: drive. Each test has its own time limit inside the test program
+# (KAVILO_TEST_TIME_LIMIT seconds); the run as a whole has this one, so nothing hangs the caller.
 cd "$build"
-"$wine" windows_tests.exe --gtest_brief=1 "$@"
+status=0
+timeout --kill-after=15 "${KAVILO_WINDOWS_TEST_TIMEOUT:-1800}" nice "$wine" windows_tests.exe --gtest_brief=1 "$@" ||
+    status=$?
+"$wineserver" -k 2>/dev/null || true
+if ((status == 124 || status == 137)); then
+    echo "The Windows tests did not finish in time." >&2
+fi
+exit "$status"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "backups.h"
 #include "commit_journal.h"
@@ -31,7 +32,13 @@ class CrashingFileSystem final : public test::ForwardingFileSystem {
     Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions,
                            bool& taken) override {
         step();
-        return ForwardingFileSystem::createExclusive(folder, name, permissions, taken);
+        const Handle handle = ForwardingFileSystem::createExclusive(folder, name, permissions, taken);
+        if (handle != kInvalidHandle) open_.insert(handle);
+        return handle;
+    }
+    void close(Handle handle) override {
+        open_.erase(handle);
+        ForwardingFileSystem::close(handle);
     }
     std::ptrdiff_t write(Handle handle, const char* data, std::size_t size) override {
         step();
@@ -53,9 +60,15 @@ class CrashingFileSystem final : public test::ForwardingFileSystem {
   private:
     void step() {
         ++steps;
-        if (left_-- == 0) throw Crash{};
+        if (left_-- != 0) return;
+        // A process that dies has its files closed by the system, which on Windows is what lets a
+        // removed file go.
+        for (const Handle handle : open_) ForwardingFileSystem::close(handle);
+        open_.clear();
+        throw Crash{};
     }
     int left_;
+    std::set<Handle> open_;
 };
 
 const std::map<std::string, std::string> kOld = {

@@ -48,6 +48,10 @@ ProcessResult runBinary(const std::vector<std::string>& args,
 // start) besides the given ones.
 ProcessResult runBinaryClean(const std::vector<std::string>& args,
                              const std::map<std::string, std::string>& environment, const std::string& input);
+
+// The Wine version when the tests run under Wine (ntdll's wine_get_version), for the few cases
+// that skip what Wine does not do as Windows does; nullopt on Windows itself.
+std::optional<std::string> wineVersion();
 #endif
 
 // `kavilo invoke <command> -` on `workspace`, arguments given on standard input.

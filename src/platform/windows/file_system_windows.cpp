@@ -344,10 +344,8 @@ class WindowsFileSystem final : public FileSystem {
             UnlockFileEx(open->handle, 0, MAXDWORD, MAXDWORD, &at);
         }
         CloseHandle(open->handle);
-        {
-            std::lock_guard guard(mutex_);
-            pending_.erase(open->path.native());
-        }
+        // The attributes stay noted until the file is renamed onto its target or removed: the
+        // store closes its prepared files before it renames them.
         delete open;
     }
 
@@ -355,6 +353,7 @@ class WindowsFileSystem final : public FileSystem {
                         const std::filesystem::path& to) override {
         const auto source = folderOf(folder)->path / from;
         const auto target = folderOf(folder)->path / to;
+        // A file prepared by an earlier run (a commit finished after a crash) gets the normal ones.
         DWORD after = FILE_ATTRIBUTE_NORMAL;
         {
             std::lock_guard guard(mutex_);
@@ -370,6 +369,8 @@ class WindowsFileSystem final : public FileSystem {
         if (!SetFileAttributesW(source.c_str(), after)) return EntryStatus::Failed;
         // Write-through: the call returns once the rename is on the disk, so no folder flush follows.
         if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            std::lock_guard guard(mutex_);
+            pending_.erase(source.native());
             return EntryStatus::Ok;
         }
         const DWORD error = GetLastError();
@@ -381,6 +382,10 @@ class WindowsFileSystem final : public FileSystem {
 
     EntryStatus removeFile(Folder folder, const std::filesystem::path& name) override {
         const auto full = folderOf(folder)->path / name;
+        {
+            std::lock_guard guard(mutex_);
+            pending_.erase(full.native());
+        }
         const DWORD attributes = GetFileAttributesW(full.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return statusOf(GetLastError());
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {

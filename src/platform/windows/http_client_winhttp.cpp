@@ -80,6 +80,23 @@ DWORD remainingMs(std::chrono::steady_clock::time_point deadline) {
     return static_cast<DWORD>(std::min<long long>(left, MAXDWORD - 1));
 }
 
+// A WinHTTP session: through the proxy "host:port" when one is given (with WinHTTP's bypass
+// list), else direct. HTTP/2 where the system offers it (Windows 10 1607 on) unless HTTP/1.1 is
+// asked for.
+HINTERNET openSession(const std::optional<std::wstring>& proxy, const std::wstring& bypass, bool http1Only) {
+    const std::wstring agent = utf8ToWide(std::string(kProductName) + "/" + kVersion);
+    const HINTERNET session =
+        proxy ? WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy->c_str(),
+                            bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0)
+              : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                            WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session != nullptr && !http1Only) {
+        DWORD protocols = WINHTTP_PROTOCOL_FLAG_HTTP2;
+        WinHttpSetOption(session, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
+    }
+    return session;
+}
+
 }  // namespace
 
 struct HttpClient::Handle {
@@ -97,20 +114,12 @@ std::unique_ptr<HttpClient> HttpClient::create(HttpClientOptions options) {
         proxy = winHttpProxy(options.proxyUrl);
         if (!proxy) return nullptr;
     }
-    // The explicit proxy is the session's; the system's is chosen per request, for its target.
-    const std::wstring agent = utf8ToWide(std::string(kProductName) + "/" + kVersion);
+    // The explicit proxy is the client's session's. The system's is chosen per request, for its
+    // target, and gets a session of its own: a proxy set on the request handle alone is not
+    // honoured by every WinHTTP (Wine's ignores it and goes direct).
     auto handle = std::make_unique<Handle>();
-    handle->session.handle = proxy ? WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                                 proxy->c_str(), WINHTTP_NO_PROXY_BYPASS, 0)
-                                   : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    handle->session.handle = openSession(proxy, L"", options.http1Only);
     if (handle->session.handle == nullptr) return nullptr;
-    if (!options.http1Only) {
-        // HTTP/2 where the system offers it (Windows 10 1607 on); HTTP/1.1 otherwise.
-        DWORD protocols = WINHTTP_PROTOCOL_FLAG_HTTP2;
-        WinHttpSetOption(handle->session.handle, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols,
-                         sizeof protocols);
-    }
     return std::unique_ptr<HttpClient>(new HttpClient(std::move(options), std::move(handle)));
 }
 
@@ -125,8 +134,24 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
     const auto deadline = std::chrono::steady_clock::now() + options_.requestTimeout;
     const INTERNET_PORT port =
         target->port.value_or(secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
-    const InternetHandle connection(
-        WinHttpConnect(handle_->session.handle, utf8ToWide(target->hostname()).c_str(), port, 0));
+    std::optional<InternetHandle> proxiedSession;
+    HINTERNET session = handle_->session.handle;
+    if (options_.proxyMode == ProxyMode::System) {
+        const SystemProxy system = options_.systemProxy(*target);
+        if (system.proxyUrl) {
+            auto proxy = winHttpProxy(*system.proxyUrl);
+            // A proxy setting that is no proxy address cannot be honoured; going direct instead
+            // would bypass a proxy the user relies on, so the request fails.
+            if (!proxy) {
+                outcome.failure = TransportFailure::Connect;
+                return outcome;
+            }
+            proxiedSession.emplace(openSession(proxy, bypassList(system.noProxyHosts), options_.http1Only));
+            if (proxiedSession->handle == nullptr) return outcome;
+            session = proxiedSession->handle;
+        }
+    }
+    const InternetHandle connection(WinHttpConnect(session, utf8ToWide(target->hostname()).c_str(), port, 0));
     if (connection.handle == nullptr) return outcome;
 
     std::string object = target->pathname();
@@ -143,33 +168,18 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
     DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     ok = ok && WinHttpSetOption(call.handle, WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects);
 
-    std::wstring systemProxy;
-    std::wstring systemBypass;
-    if (options_.proxyMode == ProxyMode::System) {
-        const SystemProxy system = options_.systemProxy(*target);
-        if (system.proxyUrl) {
-            auto proxy = winHttpProxy(*system.proxyUrl);
-            // A proxy setting that is no proxy address cannot be honoured; going direct instead
-            // would bypass a proxy the user relies on, so the request fails.
-            if (!proxy) {
-                outcome.failure = TransportFailure::Connect;
-                return outcome;
-            }
-            systemProxy = *proxy;
-            systemBypass = bypassList(system.noProxyHosts);
-            WINHTTP_PROXY_INFO info{WINHTTP_ACCESS_TYPE_NAMED_PROXY, systemProxy.data(),
-                                    systemBypass.empty() ? nullptr : systemBypass.data()};
-            ok = ok && WinHttpSetOption(call.handle, WINHTTP_OPTION_PROXY, &info, sizeof info);
-        }
-    }
-
     // The connection time-out covers name resolution and the connection; the whole request is
     // bounded by giving each later wait only what is left of the request's time.
     auto setTimeouts = [&](DWORD left) {
         const DWORD connect = std::min<DWORD>(
             left, static_cast<DWORD>(std::max<long long>(options_.connectTimeout.count() * 1000, 1)));
+        // The wait for the answer's headers has a time-out of its own, which is unbounded (or
+        // 90 s) unless set; through a proxy it also covers the answer to the CONNECT.
+        DWORD response = left;
         return WinHttpSetTimeouts(call.handle, static_cast<int>(connect), static_cast<int>(connect),
-                                  static_cast<int>(left), static_cast<int>(left)) != 0;
+                                  static_cast<int>(left), static_cast<int>(left)) != 0 &&
+               WinHttpSetOption(call.handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response,
+                                sizeof response) != 0;
     };
     ok = ok && setTimeouts(std::max<DWORD>(remainingMs(deadline), 1));
     if (!ok) return outcome;

@@ -96,6 +96,8 @@ InvokeResult invokeClean(const std::filesystem::path& workspace, const std::stri
 // Windows keeps no POSIX permission bits; the tests that read them do not run there.
 unsigned permissionBits(const std::filesystem::path&) { return 0; }
 
+std::optional<std::string> wineVersion() { return kavilo::test::wineVersion(); }
+
 #else
 namespace {
 
@@ -165,6 +167,8 @@ unsigned permissionBits(const std::filesystem::path& file) {
     if (::stat(file.c_str(), &info) != 0) return 0;
     return info.st_mode & 0777;
 }
+
+std::optional<std::string> wineVersion() { return std::nullopt; }
 
 #endif
 

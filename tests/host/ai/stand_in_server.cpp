@@ -188,7 +188,10 @@ void StandInServer::serve(int connection) {
         position = end + 2;
     }
     std::size_t contentLength = 0;
-    if (auto it = request.headers.find("content-length"); it != request.headers.end()) {
+    // A CONNECT request has no content, whatever its headers say (Wine's WinHTTP copies the
+    // request's own Content-Length into the CONNECT it sends a proxy); waiting for one would hang.
+    if (auto it = request.headers.find("content-length");
+        it != request.headers.end() && request.method != "CONNECT") {
         contentLength = std::stoul(it->second);
     }
     request.body = data.substr(headerEnd + 4);

@@ -156,6 +156,17 @@ ProcessResult runBinaryClean(const std::vector<std::string>& args,
     return runProcess(args, environment, input, std::chrono::minutes(2), /*inheritAll=*/false);
 }
 
+std::optional<std::string> wineVersion() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) return std::nullopt;
+    using WineGetVersion = const char*(__cdecl*)();
+    const auto get =
+        reinterpret_cast<WineGetVersion>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
+    if (get == nullptr) return std::nullopt;
+    const char* version = get();
+    return std::string(version != nullptr ? version : "");
+}
+
 bool isReparsePoint(const std::filesystem::path& entry) {
     const DWORD attributes = GetFileAttributesW(entry.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -207,8 +218,13 @@ bool linkFolder(const std::filesystem::path& target, const std::filesystem::path
 bool linkFile(const std::filesystem::path& target, const std::filesystem::path& link) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(target, error).make_preferred();
-    return CreateSymbolicLinkW(link.c_str(), absolute.c_str(),
-                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+    if (!CreateSymbolicLinkW(link.c_str(), absolute.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return false;
+    // Wine 8 makes a Unix symbolic link that it then shows as the file it leads to, with no
+    // reparse point: no link Windows could have, so none to test with.
+    if (isReparsePoint(link)) return true;
+    DeleteFileW(link.c_str());
+    return false;
 }
 
 // Windows has no immutable flag; the cases that need one are skipped.

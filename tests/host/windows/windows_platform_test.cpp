@@ -6,6 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "ai_config.h"
 #include "platform/platform.h"
 #include "platform/windows/windows_text.h"
@@ -13,6 +18,7 @@
 #include "test_support.h"
 #include "workspace_paths.h"
 #include "workspace_store.h"
+#include "workspace_watch.h"
 
 namespace kavilo {
 namespace {
@@ -28,6 +34,16 @@ constexpr const char* kNoJunction =
 
 FileChange change(std::string path, std::optional<std::string> content, std::optional<std::string> expected) {
     return {std::move(path), std::move(content), std::move(expected)};
+}
+
+// A link among the files is left out of the listing with its reason; the rest is listed.
+void expectListedWithoutLink(WorkspaceStore& store, const std::string& path) {
+    auto listing = store.readWorkspaceListing();
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    ASSERT_EQ(listing.value().skipped.size(), 1u);
+    EXPECT_EQ(listing.value().skipped[0].path, path);
+    EXPECT_EQ(listing.value().skipped[0].reason, kLink);
+    EXPECT_FALSE(listing.value().files.contains(path));
 }
 
 DWORD attributesOf(const fs::path& file) { return GetFileAttributesW(file.c_str()); }
@@ -57,7 +73,7 @@ TEST(WindowsLinks, AJunctionNamedLikeAThoughtIsRefusedAndRemovedAsALink) {
     if (!test::linkFolder(elsewhere.path(), root / "thoughts/j.md")) GTEST_SKIP() << kNoJunction;
     EXPECT_EQ(resolveWorkspacePath(root.path(), "thoughts/j.md").error(), kLink);
     WorkspaceStore store(root.path());
-    EXPECT_EQ(store.readWorkspace().error(), kLink);
+    expectListedWithoutLink(store, "thoughts/j.md");
     EXPECT_EQ(store.commitFiles({change("thoughts/j.md", "x", std::nullopt)}).error(), kLink);
     EXPECT_EQ(readBytes(elsewhere / "keep.md"), "kept");
 }
@@ -72,7 +88,7 @@ TEST(WindowsLinks, ASymbolicLinkToAFileIsRefused) {
     }
     EXPECT_EQ(resolveWorkspacePath(root.path(), "thoughts/link.md").error(), kLink);
     WorkspaceStore store(root.path());
-    EXPECT_EQ(store.readWorkspace().error(), kLink);
+    expectListedWithoutLink(store, "thoughts/link.md");
     EXPECT_EQ(store.commitFiles({change("thoughts/link.md", "x", "secret")}).error(), kLink);
     EXPECT_EQ(readBytes(root / "outside.md"), "secret");
 }
@@ -166,11 +182,130 @@ TEST(WindowsLock, AWriterWaitsForTheOtherStoreAndReadersShare) {
     EXPECT_TRUE(second.commitFiles({change("thoughts/a.md", "x", std::nullopt)}).ok());
 }
 
+// The lock between processes: kavilo.exe started while this process holds the workspace waits
+// briefly, then says the workspace is busy and changes nothing; once released it goes ahead.
+TEST(WindowsLock, AnotherProcessIsRefusedWhileThisOneHoldsTheWorkspace) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "A");
+    WorkspaceStore holder(root.path());
+    const std::string commit = R"({"changes":[{"path":"thoughts/a.md","content":"B","expected":"A"}]})";
+    auto held = holder.withLock<Unit>([&]() -> Status {
+        auto other = test::invoke(root.path(), "commit_files", commit);
+        EXPECT_EQ(other.exitCode, 1);
+        EXPECT_EQ(other.err, std::string(kWorkspaceBusy) + "\n");
+        return success();
+    });
+    ASSERT_TRUE(held.ok());
+    EXPECT_EQ(readBytes(root / "thoughts/a.md"), "A");
+    auto after = test::invoke(root.path(), "commit_files", commit);
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(readBytes(root / "thoughts/a.md"), "B");
+}
+
+// What the watch delivers, with a way to wait for it.
+struct Deliveries {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::vector<std::string>> batches;
+
+    void add(std::vector<std::string> paths) {
+        {
+            std::lock_guard guard(mutex);
+            batches.push_back(std::move(paths));
+        }
+        arrived.notify_all();
+    }
+
+    std::set<std::string> waitFor(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(10)) {
+        std::unique_lock lock(mutex);
+        arrived.wait_for(lock, limit, [&] { return unionLocked().size() >= count; });
+        return unionLocked();
+    }
+
+    std::set<std::string> unionLocked() const {
+        std::set<std::string> all;
+        for (const auto& batch : batches) all.insert(batch.begin(), batch.end());
+        return all;
+    }
+};
+
+class WindowsWatcher : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* folder : kWorkspaceFolders) fs::create_directories(root_ / folder);
+        writeBytes(root_ / "thoughts/b.md", "b");
+        writeBytes(root_ / "thoughts/d.md", "d");
+    }
+
+    std::unique_ptr<WorkspaceWatch> start() {
+        using namespace std::chrono_literals;
+        auto watch = std::make_unique<WorkspaceWatch>(
+            root_.path(), [this](std::vector<std::string> paths) { deliveries_.add(std::move(paths)); },
+            WorkspaceWatch::Timing{300ms, 2s});
+        EXPECT_TRUE(watch->active());
+        return watch;
+    }
+
+    TempDir root_;
+    Deliveries deliveries_;
+};
+
+TEST_F(WindowsWatcher, ReportsWritesRenamesAndDeletionsOfAllowedPathsOnly) {
+    auto watch = start();
+    writeBytes(root_.path() / L"thoughts" / L"Ёж.md", "new");
+    ASSERT_TRUE(MoveFileExW((root_ / "thoughts/b.md").c_str(), (root_ / "thoughts/c.md").c_str(), 0));
+    ASSERT_TRUE(DeleteFileW((root_ / "thoughts/d.md").c_str()));
+    writeBytes(root_ / "thoughts/.tmpAbCdEf", "x");
+    writeBytes(root_ / "thoughts/notes.txt", "x");
+    writeBytes(root_ / ".kavilo/backups/1/thoughts/a.md", "x");
+    writeBytes(root_ / ".kavilo/ai-config.json", "x");
+    writeBytes(root_ / ".kavilo/layout.json", "x");
+    writeBytes(root_ / "journal/2026-03-01.md", "x");
+    writeBytes(root_ / "tasks/2026-03-01.json", "x");
+    const std::set<std::string> expected{
+        "thoughts/Ёж.md",      "thoughts/b.md",         "thoughts/c.md",        "thoughts/d.md",
+        ".kavilo/layout.json", "journal/2026-03-01.md", "tasks/2026-03-01.json"};
+    EXPECT_EQ(deliveries_.waitFor(expected.size()), expected);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::lock_guard guard(deliveries_.mutex);
+    EXPECT_EQ(deliveries_.unionLocked(), expected) << "nothing else arrives later";
+}
+
+TEST_F(WindowsWatcher, WatchesAFolderAgainAfterItIsRemovedAndCreatedAgain) {
+    if (auto wine = test::wineVersion()) {
+        GTEST_SKIP() << "Wine " << *wine
+                     << " removes a folder only once its last handle is closed and tells a watch on it "
+                        "nothing meanwhile; Windows removes it at once or ends the watch's read";
+    }
+    auto watch = start();
+    fs::remove_all(root_ / "journal");
+    EXPECT_TRUE(deliveries_.waitFor(1).contains("journal/"));
+    fs::create_directory(root_ / "journal");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    writeBytes(root_ / "journal/2026-03-02.md", "x");
+    EXPECT_TRUE(deliveries_.waitFor(2).contains("journal/2026-03-02.md"));
+}
+
+// The store's own commit is seen like any other change (the host filters it out afterwards), and
+// none of its temporary files or backups is reported.
+TEST_F(WindowsWatcher, SeesTheStoresCommitWithoutItsTemporaryFilesOrBackups) {
+    auto watch = start();
+    WorkspaceStore store(root_.path());
+    ASSERT_TRUE(
+        store.commitFiles({change("thoughts/b.md", "mine", "b"), change("thoughts/d.md", std::nullopt, "d")})
+            .ok());
+    EXPECT_EQ(deliveries_.waitFor(2), (std::set<std::string>{"thoughts/b.md", "thoughts/d.md"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::lock_guard guard(deliveries_.mutex);
+    EXPECT_EQ(deliveries_.unionLocked(), (std::set<std::string>{"thoughts/b.md", "thoughts/d.md"}));
+}
+
 TEST(WindowsPlatform, FindsTheKnownFoldersAndReadsTheWideEnvironment) {
     auto documents = documentsFolder();
     ASSERT_TRUE(documents.ok()) << documents.error();
     EXPECT_TRUE(documents.value().is_absolute());
     EXPECT_FALSE(downloadsFolder().empty());
+    EXPECT_TRUE(userConfigFolder().is_absolute());
 
     test::setVariable("KAVILO_TEST_VALUE", "Ёлка ✓");
     EXPECT_EQ(environmentVariable("KAVILO_TEST_VALUE"), "Ёлка ✓");
