@@ -524,7 +524,7 @@ TEST_P(ThirdChangeFails, UndoesTheFirstTwoAndKeepsTheBackups) {
 bool inWorkspaceJournal(const fs::path& path) {
     return path.parent_path().filename() == "journal" &&
            path.parent_path().parent_path().filename() != "backups" &&
-           path.string().find("/backups/") == std::string::npos;
+           path.generic_string().find("/backups/") == std::string::npos;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -565,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](ScriptedFileSystem& f, const fs::path&) {
                                      f.failWhen = [](auto& op, auto& p) {
                                          return op == "flush-folder" && p.filename() == "journal" &&
-                                                p.string().find("/backups/") == std::string::npos;
+                                                p.generic_string().find("/backups/") == std::string::npos;
                                      };
                                      return true;
                                  },

@@ -39,6 +39,9 @@ struct OpenFile {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// The longest name NTFS takes, in UTF-16 units.
+constexpr std::size_t kLongestName = 255;
+
 OpenFolder* folderOf(FileSystem::Folder folder) { return reinterpret_cast<OpenFolder*>(folder); }
 OpenFile* fileOf(FileSystem::Handle handle) { return reinterpret_cast<OpenFile*>(handle); }
 
@@ -228,6 +231,9 @@ class WindowsFileSystem final : public FileSystem {
     EntryStatus readFile(Folder folder, const std::filesystem::path& name, std::size_t maxBytes,
                          std::string& bytes, Permissions* permissions) override {
         bytes.clear();
+        // NTFS takes at most 255 UTF-16 units per name: no such file can be there, and no such
+        // file can be written (said here, as Linux says it, before any work is done).
+        if (name.native().size() > kLongestName) return EntryStatus::NameTooLong;
         const auto full = folderOf(folder)->path / name;
         // Backup semantics open a folder too, so that it is told apart from a file that cannot
         // be read; the reparse point itself is opened, never what it leads to.
@@ -359,8 +365,8 @@ class WindowsFileSystem final : public FileSystem {
             std::lock_guard guard(mutex_);
             if (auto it = pending_.find(source.native()); it != pending_.end()) after = it->second;
         }
-        // NTFS takes at most 255 UTF-16 units per name; say so rather than "no permission".
-        if (to.native().size() > 255) return EntryStatus::NameTooLong;
+        // Said as such rather than "no permission".
+        if (to.native().size() > kLongestName) return EntryStatus::NameTooLong;
         // A read-only file is not replaced (Windows refuses it; Wine running as root would not).
         const DWORD existing = GetFileAttributesW(target.c_str());
         if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
