@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json_text.h"
+#include "platform/platform.h"
 #include "utf8.h"
 #include "workspace_store.h"
 
@@ -137,9 +138,9 @@ bool isWhiteSpaceCodePoint(char32_t c) {
 }  // namespace
 
 std::optional<std::string> readProcessEnvironment(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr || !isValidUtf8(value)) return std::nullopt;
-    return std::string(value);
+    auto value = environmentVariable(name);
+    if (!value || !isValidUtf8(*value)) return std::nullopt;
+    return value;
 }
 
 bool isBlankText(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app_info.h"
+#include "platform/file_system.h"
 
 namespace kavilo {
 namespace {
@@ -28,16 +29,17 @@ std::filesystem::path workspaceIdentity(const std::filesystem::path& root) {
     if (error) absolute = root;
     std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
     if (error) resolved = absolute.lexically_normal();
-    // "/a/b/" and "/a/b" are one folder.
-    std::string text = resolved.generic_string();
-    while (text.size() > 1 && text.ends_with('/')) text.pop_back();
+    // "/a/b/" and "/a/b" are one folder. In the system's own characters: on Windows a narrow
+    // string would be the ANSI code page, which cannot hold every name.
+    auto text = resolved.generic_string<std::filesystem::path::value_type>();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
     return std::filesystem::path(text);
 }
 
 std::string workspaceKey(const std::filesystem::path& root) {
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx",
-                  static_cast<unsigned long long>(fnv1a(workspaceIdentity(root).generic_string())));
+                  static_cast<unsigned long long>(fnv1a(pathToUtf8(workspaceIdentity(root)))));
     return std::string("w") + digits;
 }
 

@@ -43,7 +43,8 @@ EntryStatus openBackups(FileSystem& fileSystem, const std::filesystem::path& roo
 FolderHandle openIn(FileSystem& fileSystem, FileSystem::Folder parent, const std::string& name,
                     EntryStatus* status = nullptr) {
     FileSystem::Folder handle = FileSystem::kNoFolder;
-    const auto opened = fileSystem.openFolder(parent, name, /*create=*/false, FileSystem::kDefault, handle);
+    const auto opened =
+        fileSystem.openFolder(parent, pathFromUtf8(name), /*create=*/false, FileSystem::kDefault, handle);
     if (status != nullptr) *status = opened;
     return opened == EntryStatus::Ok ? FolderHandle(fileSystem, handle) : FolderHandle();
 }
@@ -62,7 +63,8 @@ std::vector<BackupFile> filesOf(FileSystem& fileSystem, FileSystem::Folder backu
         if (!open) continue;
         for (const auto& entry : fileSystem.listFolder(open.get()).names) {
             const std::string name = pathToUtf8(entry);
-            if (name != entry.native() || !isAllowedWorkspacePath(folder, name) || !isValidPathPiece(name))
+            if (pathFromUtf8(name) != entry || !isAllowedWorkspacePath(folder, name) ||
+                !isValidPathPiece(name))
                 continue;
             std::uint64_t size = 0;
             if (fileSystem.fileSize(open.get(), entry, size) != EntryStatus::Ok) continue;
@@ -76,7 +78,8 @@ std::vector<BackupFile> filesOf(FileSystem& fileSystem, FileSystem::Folder backu
 std::vector<std::string> stampsOf(FileSystem& fileSystem, FileSystem::Folder backups) {
     std::vector<std::string> stamps;
     for (const auto& entry : fileSystem.listFolder(backups).names) {
-        if (isStamp(entry.native())) stamps.push_back(entry.native());
+        const std::string name = pathToUtf8(entry);
+        if (isStamp(name)) stamps.push_back(name);
     }
     std::sort(stamps.begin(), stamps.end(), earlier);
     return stamps;
@@ -125,7 +128,8 @@ Result<std::string> readBackup(WorkspaceStore& store, const std::string& stamp, 
                     const auto folder = openIn(fileSystem, backup.get(), target.folder, &status);
                     if (status == EntryStatus::Ok) {
                         std::string text;
-                        status = fileSystem.readFile(folder.get(), target.name, kMaxWorkspaceFileBytes, text);
+                        status = fileSystem.readFile(folder.get(), pathFromUtf8(target.name),
+                                                     kMaxWorkspaceFileBytes, text);
                         if (status == EntryStatus::Ok && !isValidUtf8(text)) status = EntryStatus::Failed;
                         if (status == EntryStatus::Ok) return text;
                     }
@@ -150,25 +154,34 @@ Result<Json> deleteBackupsBefore(WorkspaceStore& store, const std::string& befor
         std::uint64_t bytes = 0;
         int folders = 0;
         bool failed = false;
-        for (const auto& stamp : stampsOf(fileSystem, backups.get())) {
-            if (!earlier(stamp, before)) break;
+        // Each folder is closed before it is removed: Windows removes no folder that this process
+        // still holds open.
+        auto emptyFolder = [&](FileSystem::Folder backup, const char* folder) {
+            const auto open = openIn(fileSystem, backup, folder);
+            if (!open) return false;
+            for (const auto& entry : fileSystem.listFolder(open.get()).names) {
+                std::uint64_t size = 0;
+                if (fileSystem.fileSize(open.get(), entry, size) != EntryStatus::Ok) continue;
+                if (fileSystem.removeFile(open.get(), entry) == EntryStatus::Ok) {
+                    bytes += size;
+                } else {
+                    failed = true;
+                }
+            }
+            return true;
+        };
+        auto emptyBackup = [&](const std::string& stamp) {
             const auto backup = openIn(fileSystem, backups.get(), stamp);
-            if (!backup) continue;
+            if (!backup) return false;
             // Only what a commit writes is removed; anything else keeps its folder in place.
             for (const char* folder : kWorkspaceFolders) {
-                const auto open = openIn(fileSystem, backup.get(), folder);
-                if (!open) continue;
-                for (const auto& entry : fileSystem.listFolder(open.get()).names) {
-                    std::uint64_t size = 0;
-                    if (fileSystem.fileSize(open.get(), entry, size) != EntryStatus::Ok) continue;
-                    if (fileSystem.removeFile(open.get(), entry) == EntryStatus::Ok) {
-                        bytes += size;
-                    } else {
-                        failed = true;
-                    }
-                }
-                fileSystem.removeFolder(backup.get(), folder);
+                if (emptyFolder(backup.get(), folder)) fileSystem.removeFolder(backup.get(), folder);
             }
+            return true;
+        };
+        for (const auto& stamp : stampsOf(fileSystem, backups.get())) {
+            if (!earlier(stamp, before)) break;
+            if (!emptyBackup(stamp)) continue;
             if (fileSystem.removeFolder(backups.get(), stamp) == EntryStatus::Ok) ++folders;
         }
         fileSystem.flushFolder(backups.get());

@@ -100,13 +100,15 @@ std::string usageText() {
 
 std::string versionText() { return std::string(kProductName) + " " + kVersion + "\n"; }
 
-int runInvoke(int argc, char** argv) {
-    if (argc < 3 || argc > 4) return refuse("Usage: kavilo invoke <command> [<json-args> | -]");
-    const std::string command = argv[2];
+int runInvoke(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 3 || arguments.size() > 4) {
+        return refuse("Usage: kavilo invoke <command> [<json-args> | -]");
+    }
+    const std::string& command = arguments[2];
 
     Json args = nullptr;
-    if (argc == 4) {
-        std::string text = argv[3];
+    if (arguments.size() == 4) {
+        std::string text = arguments[3];
         if (text == "-") text = readStandardInput();
         args = parseJson(text);
         if (args.is_discarded()) return refuse("Arguments must be valid JSON");

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kavilo {
 
@@ -36,6 +37,6 @@ std::string versionText();
 // `<binary> invoke <command> [<json-args> | -]`: serves one command of the app's table without a
 // window. Prints the JSON answer (keys sorted) and returns 0, or prints the failure sentence on
 // stderr and returns 1. "-" reads the arguments from standard input (batches outgrow argv).
-int runInvoke(int argc, char** argv);
+int runInvoke(const std::vector<std::string>& args);
 
 }  // namespace kavilo

@@ -37,7 +37,8 @@ class Folders {
         auto it = opened_.find(name);
         if (it == opened_.end()) {
             FileSystem::Folder handle = FileSystem::kNoFolder;
-            fileSystem_.openFolder(parent_, name, /*create=*/false, FileSystem::kDefault, handle);
+            fileSystem_.openFolder(parent_, pathFromUtf8(name), /*create=*/false, FileSystem::kDefault,
+                                   handle);
             it = opened_.emplace(name, FolderHandle(fileSystem_, handle)).first;
         }
         return it->second.get();
@@ -58,7 +59,7 @@ class Folders {
 FolderHandle openChild(FileSystem& fileSystem, FileSystem::Folder parent, const std::string& name) {
     FileSystem::Folder handle = FileSystem::kNoFolder;
     if (parent == FileSystem::kNoFolder ||
-        fileSystem.openFolder(parent, name, /*create=*/false, FileSystem::kDefault, handle) !=
+        fileSystem.openFolder(parent, pathFromUtf8(name), /*create=*/false, FileSystem::kDefault, handle) !=
             EntryStatus::Ok) {
         return {};
     }
@@ -70,7 +71,7 @@ void sweep(FileSystem& fileSystem, FileSystem::Folder folder) {
     if (folder == FileSystem::kNoFolder) return;
     bool removed = false;
     for (const auto& name : fileSystem.listFolder(folder).names) {
-        if (isTemporaryName(name.native()))
+        if (isTemporaryName(pathToUtf8(name)))
             removed = fileSystem.removeFile(folder, name) == EntryStatus::Ok || removed;
     }
     if (removed) fileSystem.flushFolder(folder);
@@ -81,7 +82,7 @@ void sweep(FileSystem& fileSystem, FileSystem::Folder folder) {
 std::string newestStamp(const std::vector<std::filesystem::path>& names) {
     std::string newest;
     for (const auto& entry : names) {
-        const std::string& name = entry.native();
+        const std::string name = pathToUtf8(entry);
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         if (name.size() > newest.size() || (name.size() == newest.size() && name > newest)) newest = name;
     }
@@ -159,8 +160,8 @@ bool WorkspaceStore::finishJournal(FileSystem::Folder root, FileSystem::Folder h
             continue;
         }
         std::string current;
-        const auto read =
-            fileSystem_.readFile(folder, paths[i]->name, kMaxWorkspaceFileBytes, current, &permissions[i]);
+        const auto read = fileSystem_.readFile(folder, pathFromUtf8(paths[i]->name), kMaxWorkspaceFileBytes,
+                                               current, &permissions[i]);
         std::optional<std::string> hash;
         if (read == EntryStatus::Ok) {
             hash = sha256Hex(current);
@@ -196,24 +197,28 @@ bool WorkspaceStore::finishJournal(FileSystem::Folder root, FileSystem::Folder h
         const auto folder = folders.open(path.folder);
         bool done = true;
         if (direction == RecoveryDirection::Forward && states[i] == FileState::Old) {
-            done = entry.newHash ? fileSystem_.replace(folder, *entry.temporary, path.name) == EntryStatus::Ok
-                                 : fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
+            done = entry.newHash ? fileSystem_.replace(folder, *entry.temporary, pathFromUtf8(path.name)) ==
+                                       EntryStatus::Ok
+                                 : fileSystem_.removeFile(folder, pathFromUtf8(path.name)) == EntryStatus::Ok;
         } else if (direction == RecoveryDirection::Backward && states[i] == FileState::New) {
             if (!entry.oldHash) {
-                done = !entry.newHash || fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
+                done = !entry.newHash ||
+                       fileSystem_.removeFile(folder, pathFromUtf8(path.name)) == EntryStatus::Ok;
             } else {
                 std::string copy;
                 const auto copyFolder = backup ? copies.open(path.folder) : FileSystem::kNoFolder;
                 done = copyFolder != FileSystem::kNoFolder &&
-                       fileSystem_.readFile(copyFolder, path.name, kMaxWorkspaceFileBytes, copy) ==
-                           EntryStatus::Ok &&
+                       fileSystem_.readFile(copyFolder, pathFromUtf8(path.name), kMaxWorkspaceFileBytes,
+                                            copy) == EntryStatus::Ok &&
                        sha256Hex(copy) == *entry.oldHash;
                 if (done) {
                     // A deleted file's folder may be gone as well.
-                    auto target = openPath(root, path.folder, FileSystem::kDefault, "Cannot create folder");
+                    auto target = openPath(root, pathFromUtf8(path.folder), FileSystem::kDefault,
+                                           "Cannot create folder");
                     bool replaced = false;
-                    done = target &&
-                           writeIn(target.value().get(), path.name, copy, permissions[i], replaced).ok();
+                    done = target && writeIn(target.value().get(), pathFromUtf8(path.name), copy,
+                                             permissions[i], replaced)
+                                         .ok();
                 }
             }
         }

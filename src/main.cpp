@@ -2,11 +2,14 @@
 #include <filesystem>
 #include <iostream>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "app_info.h"
 #include "cli.h"
 #include "commands.h"
 #include "host_runtime.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/window_shell.h"
 #include "service_origin.h"
@@ -14,11 +17,15 @@
 
 int main(int argc, char** argv) {
     using namespace kavilo;
-    const CommandLine line =
-        parseCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
+    prepareStandardStreams();
+    // UTF-8 on every system (on Windows `argv` is in the ANSI code page).
+    const std::vector<std::string> args = commandLineArguments(argc, argv);
+    std::vector<const char*> afterProgram;
+    for (std::size_t i = 1; i < args.size(); ++i) afterProgram.push_back(args[i].c_str());
+    const CommandLine line = parseCommandLine(afterProgram);
     switch (line.action) {
         case CommandLine::Action::Invoke:
-            return runInvoke(argc, argv);
+            return runInvoke(args);
         case CommandLine::Action::Help:
             std::cout << usageText();
             return 0;
@@ -37,15 +44,14 @@ int main(int argc, char** argv) {
     std::optional<std::string> folder;
     if (line.folder) {
         std::error_code error;
-        const auto absolute = std::filesystem::absolute(*line.folder, error);
-        folder = (error ? std::filesystem::path(*line.folder) : absolute).string();
+        const auto typed = pathFromUtf8(*line.folder);
+        const auto absolute = std::filesystem::absolute(typed, error);
+        folder = pathToUtf8(error ? typed : absolute);
     }
     auto root = resolveWorkspaceRoot(
         [&folder](const char* name) -> std::optional<std::string> {
             if (folder && std::string_view(name) == "KAVILO_WORKSPACE") return folder;
-            const char* value = std::getenv(name);
-            if (value == nullptr) return std::nullopt;
-            return std::string(value);
+            return environmentVariable(name);
         },
         [] { return documentsFolder(); });
     if (!root) {

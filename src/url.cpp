@@ -1,6 +1,6 @@
 #include "url.h"
 
-#include <idn2.h>
+#include "idna.h"
 
 #include <array>
 #include <cstdlib>
@@ -383,11 +383,9 @@ std::optional<std::string> domainToAscii(const std::string& domain) {
         // labels unchecked; only a non-ASCII domain goes through IDNA.
         result = lowerAscii(domain);
     } else {
-        char* out = nullptr;
-        int rc = idn2_to_ascii_8z(domain.c_str(), &out, IDN2_NONTRANSITIONAL);
-        std::unique_ptr<char, decltype(&std::free)> owned(out, &std::free);
-        if (rc != IDN2_OK || out == nullptr) return std::nullopt;
-        result = out;
+        auto converted = idnaToAscii(domain);
+        if (!converted) return std::nullopt;
+        result = std::move(*converted);
     }
     if (result.empty()) return std::nullopt;
     for (char c : result) {

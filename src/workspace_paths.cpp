@@ -70,7 +70,7 @@ Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& 
     auto parsed = parseWorkspacePath(path);
     if (!parsed) return parsed.failure();
     const auto& [folder, name] = parsed.value();
-    const auto filePath = root / std::filesystem::path(folder) / std::filesystem::path(name);
+    const auto filePath = root / pathFromUtf8(folder) / pathFromUtf8(name);
 
     // Attributes that cannot be read (most often: nothing there yet) are no link.
     FileSystem::Folder rootHandle = FileSystem::kNoFolder;
@@ -78,12 +78,12 @@ Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& 
         return filePath;
     const FolderHandle rootFolder(fileSystem, rootHandle);
     FileSystem::Folder folderHandle = FileSystem::kNoFolder;
-    const auto opened =
-        fileSystem.openFolder(rootFolder.get(), folder, /*create=*/false, FileSystem::kDefault, folderHandle);
+    const auto opened = fileSystem.openFolder(rootFolder.get(), pathFromUtf8(folder), /*create=*/false,
+                                              FileSystem::kDefault, folderHandle);
     if (opened == FileSystem::EntryStatus::Link) return fail(kSymbolicLink);
     if (opened != FileSystem::EntryStatus::Ok) return filePath;
     const FolderHandle folderOpen(fileSystem, folderHandle);
-    if (fileSystem.isLink(folderOpen.get(), name)) return fail(kSymbolicLink);
+    if (fileSystem.isLink(folderOpen.get(), pathFromUtf8(name))) return fail(kSymbolicLink);
     return filePath;
 }
 
@@ -91,7 +91,7 @@ Result<std::filesystem::path> resolveWorkspaceRoot(const EnvironmentLookup& getE
                                                    const DocumentsLookup& documents) {
     std::filesystem::path root;
     if (auto configured = getEnv("KAVILO_WORKSPACE")) {
-        root = std::filesystem::path(*configured);
+        root = pathFromUtf8(*configured);
     } else {
         auto folder = documents();
         if (!folder) return folder.failure();
@@ -108,13 +108,8 @@ Result<std::filesystem::path> resolveWorkspaceRoot(const EnvironmentLookup& getE
 }
 
 Result<std::filesystem::path> resolveWorkspaceRoot() {
-    return resolveWorkspaceRoot(
-        [](const char* name) -> std::optional<std::string> {
-            const char* value = std::getenv(name);
-            if (value == nullptr) return std::nullopt;
-            return std::string(value);
-        },
-        [] { return documentsFolder(); });
+    return resolveWorkspaceRoot([](const char* name) { return environmentVariable(name); },
+                                [] { return documentsFolder(); });
 }
 
 }  // namespace kavilo

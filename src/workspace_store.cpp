@@ -68,10 +68,10 @@ class OpenFolders {
         auto it = opened_.find(name);
         if (it == opened_.end()) {
             FileSystem::Folder handle = FileSystem::kNoFolder;
-            EntryStatus status =
-                root_ == FileSystem::kNoFolder
-                    ? EntryStatus::NotFound
-                    : fileSystem_.openFolder(root_, name, create_, FileSystem::kDefault, handle);
+            EntryStatus status = root_ == FileSystem::kNoFolder
+                                     ? EntryStatus::NotFound
+                                     : fileSystem_.openFolder(root_, pathFromUtf8(name), create_,
+                                                              FileSystem::kDefault, handle);
             it = opened_.emplace(name, Entry{status, FolderHandle(fileSystem_, handle)}).first;
         }
         folder = it->second.folder.get();
@@ -97,7 +97,7 @@ std::string tooLargeReason() {
 
 FileSystem::EntryStatus readWorkspaceFile(FileSystem& fileSystem, const std::filesystem::path& root,
                                           const std::string& path, std::string& bytes) {
-    const std::filesystem::path relative(path);
+    const std::filesystem::path relative = pathFromUtf8(path);
     FileSystem::Folder rootHandle = FileSystem::kNoFolder;
     auto status = fileSystem.openRoot(root, /*create=*/false, rootHandle);
     if (status != EntryStatus::Ok) return status;
@@ -225,8 +225,8 @@ Result<WorkspaceListing> WorkspaceStore::readWorkspaceLocked() {
             // Opened by the name as text, so a name that is not UTF-8 is never listed under a name
             // that a later commit would not find.
             std::string text;
-            const auto read = fileSystem_.readFile(open.get(), std::filesystem::path(name),
-                                                   kMaxWorkspaceFileBytes, text, nullptr);
+            const auto read =
+                fileSystem_.readFile(open.get(), pathFromUtf8(name), kMaxWorkspaceFileBytes, text, nullptr);
             switch (read) {
                 case EntryStatus::Ok:
                     break;
@@ -295,7 +295,8 @@ Result<std::vector<WorkspaceStore::Target>> WorkspaceStore::checkPass(
         auto status = folders.open(target.path.folder, folder);
         std::string current;
         if (status == EntryStatus::Ok)
-            status = readText(fileSystem_, folder, target.path.name, current, &target.permissions);
+            status =
+                readText(fileSystem_, folder, pathFromUtf8(target.path.name), current, &target.permissions);
         if (status == EntryStatus::Link) return fail(kSymbolicLink);
         if (status == EntryStatus::NameTooLong) return fail(kNameTooLong);
         if (status == EntryStatus::TooLarge)
@@ -330,13 +331,14 @@ Status WorkspaceStore::backupPass(const std::vector<FileChange>& changes, const 
         const auto& [path, permissions] = targets[i];
         auto it = copies.find(path.folder);
         if (it == copies.end()) {
-            auto folder =
-                openPath(backup.value().get(), path.folder, FileSystem::kOwnerOnly, "Cannot create folder");
+            auto folder = openPath(backup.value().get(), pathFromUtf8(path.folder), FileSystem::kOwnerOnly,
+                                   "Cannot create folder");
             if (!folder) return folder.failure();
             it = copies.emplace(path.folder, std::move(folder.value())).first;
         }
         bool replaced = false;
-        auto written = writeIn(it->second.get(), path.name, *changes[i].expected, permissions, replaced);
+        auto written =
+            writeIn(it->second.get(), pathFromUtf8(path.name), *changes[i].expected, permissions, replaced);
         if (!written) return written;
     }
     return success();
@@ -363,7 +365,7 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
     auto folderOf = [&](const Target& target, FileSystem::Folder& folder) -> Status {
         const auto opened = folders.open(target.path.folder, folder);
         if (opened == EntryStatus::Link ||
-            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, target.path.name))) {
+            (opened == EntryStatus::Ok && fileSystem_.isLink(folder, pathFromUtf8(target.path.name)))) {
             return fail(kSymbolicLink);
         }
         if (opened != EntryStatus::Ok) return fail("Cannot create folder");
@@ -443,14 +445,15 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
             if (folders.open(path.folder, folder) != EntryStatus::Ok) {
                 undone = false;
             } else if (!done.expected) {
-                const bool removed = removeTwice(folder, path.name);
+                const bool removed = removeTwice(folder, pathFromUtf8(path.name));
                 if (removed) fileSystem_.flushFolder(folder);
                 undone = undone && removed;
             } else {
                 // A text put back whose folder flush failed is back all the same.
                 bool restored = false;
                 undone =
-                    (writeIn(folder, path.name, *done.expected, permissions, restored).ok() || restored) &&
+                    (writeIn(folder, pathFromUtf8(path.name), *done.expected, permissions, restored).ok() ||
+                     restored) &&
                     undone;
             }
         }
@@ -467,10 +470,10 @@ Status WorkspaceStore::applyPass(const std::vector<FileChange>& changes, const s
         Status step = folderOf(targets[i], folder);
         bool changed = false;  // the target already holds the change, even if a later step failed
         if (step && !change.content) {
-            changed = fileSystem_.removeFile(folder, path.name) == EntryStatus::Ok;
+            changed = fileSystem_.removeFile(folder, pathFromUtf8(path.name)) == EntryStatus::Ok;
             if (!changed) step = fail("Could not delete file");
         } else if (step) {
-            switch (fileSystem_.replace(folder, *prepared[i], path.name)) {
+            switch (fileSystem_.replace(folder, *prepared[i], pathFromUtf8(path.name))) {
                 case EntryStatus::Ok:
                     changed = true;
                     prepared[i].reset();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -145,5 +146,10 @@ FileSystem& systemFileSystem();
 // Workspace texts are exchanged as UTF-8; a name that is not valid UTF-8 gets U+FFFD in place of
 // the bad bytes.
 std::string pathToUtf8(const std::filesystem::path& path);
+
+// A path from UTF-8 text. A std::string turns into a path in the system's narrow encoding, which
+// on Windows is the ANSI code page, so every name that comes as text (from the page, the
+// environment, the command line) goes through here.
+std::filesystem::path pathFromUtf8(std::string_view text);
 
 }  // namespace kavilo

@@ -139,7 +139,7 @@ TEST(Bridge, RefusesADeeplyNestedMessage) {
         ASSERT_FALSE(answer->ok());
         EXPECT_EQ(answer->error(), "Malformed command message");
     }
-    ::unsetenv("KAVILO_WORKSPACE");
+    test::setVariable("KAVILO_WORKSPACE", std::nullopt);
 }
 
 TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "backups.h"
 #include "commit_journal.h"
@@ -31,7 +32,13 @@ class CrashingFileSystem final : public test::ForwardingFileSystem {
     Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions,
                            bool& taken) override {
         step();
-        return ForwardingFileSystem::createExclusive(folder, name, permissions, taken);
+        const Handle handle = ForwardingFileSystem::createExclusive(folder, name, permissions, taken);
+        if (handle != kInvalidHandle) open_.insert(handle);
+        return handle;
+    }
+    void close(Handle handle) override {
+        open_.erase(handle);
+        ForwardingFileSystem::close(handle);
     }
     std::ptrdiff_t write(Handle handle, const char* data, std::size_t size) override {
         step();
@@ -53,9 +60,15 @@ class CrashingFileSystem final : public test::ForwardingFileSystem {
   private:
     void step() {
         ++steps;
-        if (left_-- == 0) throw Crash{};
+        if (left_-- != 0) return;
+        // A process that dies has its files closed by the system, which on Windows is what lets a
+        // removed file go.
+        for (const Handle handle : open_) ForwardingFileSystem::close(handle);
+        open_.clear();
+        throw Crash{};
     }
     int left_;
+    std::set<Handle> open_;
 };
 
 const std::map<std::string, std::string> kOld = {
@@ -286,7 +299,8 @@ TEST(Backups, RefuseAnythingButABackedUpWorkspaceFile) {
     writeBytes(root / ".kavilo/ai-config.json", "{}");
     writeBytes(root / ".kavilo/backups/9/thoughts/a.md", "copy");
     fs::create_directories(root / ".kavilo/backups/8");
-    fs::create_symlink(root / "thoughts", root / ".kavilo/backups/8/thoughts");
+    // A junction on Windows; Wine cannot make one, and the case is then left out.
+    const bool linked = test::linkFolder(root / "thoughts", root / ".kavilo/backups/8/thoughts");
     struct Case {
         const char* stamp;
         const char* path;
@@ -300,6 +314,7 @@ TEST(Backups, RefuseAnythingButABackedUpWorkspaceFile) {
              Case{"9", "thoughts/b.md", "This backup no longer exists"},
              Case{"8", "thoughts/a.md", "Symbolic links are not supported in workspace storage"},
          }) {
+        if (!linked && std::string_view(stamp) == "8") continue;
         auto read = readBackup(store, stamp, path);
         ASSERT_FALSE(read.ok()) << stamp << " " << path;
         EXPECT_EQ(read.error(), message) << stamp << " " << path;

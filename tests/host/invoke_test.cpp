@@ -116,6 +116,8 @@ TEST(InvokeMode, FailsWhenTheWorkspaceCannotBeCreated) {
     EXPECT_NE(result.err.find("Cannot create"), std::string::npos) << result.err;
 }
 
+// The GTK window shell; the Windows build without a window is tested in tests/host/windows.
+#ifndef _WIN32
 TEST(StartUp, EndsWithAFailureStatusAndSaysWhy) {
     TempDir base;
     writeBytes(base / "blocker", "a file where the workspace should be");
@@ -142,6 +144,7 @@ TEST(StartUp, EndsWithAFailureStatusAndSaysWhy) {
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
     }
 }
+#endif
 
 }  // namespace
 }  // namespace kavilo

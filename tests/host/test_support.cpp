@@ -1,8 +1,12 @@
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <condition_variable>
 #include <csignal>
@@ -25,11 +29,13 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
+#ifndef _WIN32
     if (error) {
         // A test that failed half-way may have left an immutable folder behind.
         std::system(("chattr -R -i '" + path_.string() + "' 2>/dev/null").c_str());
         std::filesystem::remove_all(path_, error);
     }
+#endif
 }
 
 void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
@@ -50,7 +56,7 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
     std::map<std::string, std::string> files;
     if (!std::filesystem::exists(folder)) return files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+        const std::string relative = std::filesystem::relative(entry.path(), folder).generic_string();
         // The store's lock between processes: empty, and there from the first locked operation on.
         if (relative == ".kavilo/workspace.lock") continue;
         if (entry.is_regular_file()) files[relative] = readBytes(entry.path()).value_or("");
@@ -58,6 +64,7 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
     return files;
 }
 
+#ifndef _WIN32
 namespace {
 
 std::string drain(int fd) {
@@ -145,6 +152,8 @@ ProcessResult runBinary(const std::vector<std::string>& args,
     return result;
 }
 
+#endif
+
 ProcessResult invoke(const std::filesystem::path& workspace, const std::string& command,
                      const std::string& argsJson, std::chrono::milliseconds limit) {
     std::vector<std::string> args{"invoke", command};
@@ -152,10 +161,33 @@ ProcessResult invoke(const std::filesystem::path& workspace, const std::string& 
     return runBinary(args, {{"KAVILO_WORKSPACE", workspace.string()}}, argsJson, limit);
 }
 
+#ifndef _WIN32
+void setVariable(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+}
+
+bool linkFolder(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code error;
+    std::filesystem::create_directory_symlink(target, link, error);
+    return !error;
+}
+
+bool linkFile(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code error;
+    std::filesystem::create_symlink(target, link, error);
+    return !error;
+}
+
 bool setImmutable(const std::filesystem::path& entry, bool immutable) {
     const std::string command =
         std::string("chattr ") + (immutable ? "+i" : "-i") + " '" + entry.string() + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
+
+#endif
 
 }  // namespace kavilo::test

@@ -72,7 +72,8 @@ TEST(ResolveWorkspacePathControlCharacters, AreRefusedAnywhereInThePath) {
 
 TEST(ResolveWorkspacePathLinks, LinkedFolderRefusesEveryPathInIt) {
     TempDir root, elsewhere;
-    std::filesystem::create_directory_symlink(elsewhere.path(), root / "thoughts");
+    if (!test::linkFolder(elsewhere.path(), root / "thoughts"))
+        GTEST_SKIP() << "no folder link can be made here";
     test::writeBytes(elsewhere / "a.md", "x");
     for (const char* path : {"thoughts/a.md", "thoughts/missing.md"}) {
         auto resolved = resolveWorkspacePath(root.path(), path);
@@ -84,9 +85,10 @@ TEST(ResolveWorkspacePathLinks, LinkedFolderRefusesEveryPathInIt) {
 TEST(ResolveWorkspacePathLinks, LinkedFileRefusesOnlyThatPath) {
     TempDir root;
     test::writeBytes(root / "thoughts/real.md", "x");
-    std::filesystem::create_symlink(root / "thoughts/real.md", root / "thoughts/link.md");
+    if (!test::linkFile(root / "thoughts/real.md", root / "thoughts/link.md"))
+        GTEST_SKIP() << "this file system cannot make a symbolic link to a file";
     // A dangling link is still a link.
-    std::filesystem::create_symlink(root / "nowhere.md", root / "thoughts/dangling.md");
+    ASSERT_TRUE(test::linkFile(root / "nowhere.md", root / "thoughts/dangling.md"));
     EXPECT_EQ(resolveWorkspacePath(root.path(), "thoughts/link.md").error(), kSymbolicLink);
     EXPECT_EQ(resolveWorkspacePath(root.path(), "thoughts/dangling.md").error(), kSymbolicLink);
     EXPECT_TRUE(resolveWorkspacePath(root.path(), "thoughts/real.md").ok());
@@ -94,7 +96,7 @@ TEST(ResolveWorkspacePathLinks, LinkedFileRefusesOnlyThatPath) {
 
 TEST(ResolveWorkspacePathLinks, RootItselfMayBeALink) {
     TempDir real, holder;
-    std::filesystem::create_directory_symlink(real.path(), holder / "root");
+    if (!test::linkFolder(real.path(), holder / "root")) GTEST_SKIP() << "no folder link can be made here";
     EXPECT_TRUE(resolveWorkspacePath(holder / "root", "thoughts/a.md").ok());
 }
 
@@ -102,7 +104,12 @@ std::optional<std::string> noVariable(const char*) { return std::nullopt; }
 
 TEST(ResolveWorkspaceRoot, UsesTheVariableUnchangedAndCreatesBothFolders) {
     TempDir base;
+#ifdef _WIN32
+    // Windows drops trailing spaces from names, as its own rule.
+    const std::string configured = (base / "new/  spaced").string();
+#else
     const std::string configured = (base / "new/  spaced ").string();
+#endif
     auto root = resolveWorkspaceRoot([&](const char*) { return std::optional(configured); },
                                      []() -> Result<std::filesystem::path> { return fail("unused"); });
     ASSERT_TRUE(root.ok()) << root.error();

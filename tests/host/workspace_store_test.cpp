@@ -170,6 +170,8 @@ TEST(ReadWorkspace, LeavesOutAnUnreadableAllowedEntryWithItsReason) {
         {"folder named like a thought",
          [](const fs::path& r) { fs::create_directories(r / "thoughts/dir.md"); }, "thoughts/dir.md",
          kNotAFile},
+// Links on Windows are tested with the Windows layer's own tests.
+#ifndef _WIN32
         {"linked file",
          [](const fs::path& r) {
              writeBytes(r / "outside.md", "x");
@@ -182,6 +184,7 @@ TEST(ReadWorkspace, LeavesOutAnUnreadableAllowedEntryWithItsReason) {
              fs::create_directory_symlink(r / "elsewhere", r / "thoughts/away.md");
          },
          "thoughts/away.md", "Symbolic links are not supported in workspace storage"},
+#endif
         {"unreadable layout", [](const fs::path& r) { writeBytes(r / ".kavilo/layout.json", "\xFF"); },
          ".kavilo/layout.json", kNotUtf8},
     };
@@ -342,6 +345,8 @@ TEST(CommitFiles, FindsADuplicateAmongManyEntries) {
     EXPECT_TRUE(snapshot(root.path()).empty());
 }
 
+// POSIX modes; Windows keeps attributes instead (tests/host/windows).
+#ifndef _WIN32
 fs::perms permissionsOf(const fs::path& entry) {
     return fs::symlink_status(entry).permissions() & fs::perms::all;
 }
@@ -382,6 +387,8 @@ TEST(CommitFiles, KeepsEachFilesModeAndBacksUpNoMoreReadably) {
         EXPECT_EQ(permissionsOf(folder), fs::perms::owner_all) << folder;
     }
 }
+
+#endif
 
 // Messages say what happened: no doubled full stop, no backups claimed where none were made, and a
 // name the file system cannot take is named as such.
@@ -517,7 +524,7 @@ TEST_P(ThirdChangeFails, UndoesTheFirstTwoAndKeepsTheBackups) {
 bool inWorkspaceJournal(const fs::path& path) {
     return path.parent_path().filename() == "journal" &&
            path.parent_path().parent_path().filename() != "backups" &&
-           path.string().find("/backups/") == std::string::npos;
+           path.generic_string().find("/backups/") == std::string::npos;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -558,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](ScriptedFileSystem& f, const fs::path&) {
                                      f.failWhen = [](auto& op, auto& p) {
                                          return op == "flush-folder" && p.filename() == "journal" &&
-                                                p.string().find("/backups/") == std::string::npos;
+                                                p.generic_string().find("/backups/") == std::string::npos;
                                      };
                                      return true;
                                  },
@@ -640,8 +647,10 @@ TEST(WriteFileAtomically, RefusesAPathWithoutFolderAndHonoursOwnerOnly) {
     EXPECT_EQ(store.writeFileAtomically("name-only", "x").error(), "Invalid file path");
     EXPECT_EQ(store.writeFileAtomically(root / "x/absolute.md", "x").error(), "Invalid file path");
     ASSERT_TRUE(store.writeFileAtomically(".kavilo/secret.json", "s", FileSystem::kOwnerOnly).ok());
+#ifndef _WIN32
     EXPECT_EQ(fs::status(root / ".kavilo/secret.json").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST(WorkspaceLock, AnAbnormalEndBreaksItForGood) {

@@ -294,4 +294,6 @@ FileSystem& systemFileSystem() {
 
 std::string pathToUtf8(const std::filesystem::path& path) { return toValidUtf8(path.native()); }
 
+std::filesystem::path pathFromUtf8(std::string_view text) { return std::filesystem::path(std::string(text)); }
+
 }  // namespace kavilo

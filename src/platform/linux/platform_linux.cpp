@@ -37,4 +37,14 @@ Status openWithDefaultHandler(const std::string& url) {
     return success();
 }
 
+std::optional<std::string> environmentVariable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void prepareStandardStreams() {}
+
 }  // namespace kavilo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "ai_test_support.h"
 #include "shared_ai.h"
 #include "stand_in_server.h"
@@ -69,6 +71,13 @@ TEST(ServiceClients, ReachALoopbackServiceDirectlyAndARemoteOneThroughTheSystemP
         ASSERT_EQ(proxy.requests().size(), 1u);
         EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
         EXPECT_EQ(proxy.requests()[0].target, "service.example.test:443");
+        // The code is for the service, never for the proxy that opens the tunnel.
+        if (auto wine = testing::wineVersion()) {
+            std::cout << "[ SKIPPED  ] the proxy's view of the access code: Wine " << *wine
+                      << "'s WinHTTP copies the request's headers into its CONNECT\n";
+        } else {
+            EXPECT_FALSE(proxy.requests()[0].headers.contains("authorization"));
+        }
     }
 }
 
@@ -183,7 +192,9 @@ TEST(PollAccountPairing, AnApprovedPollStoresTheTokenAndNeverReturnsIt) {
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result.value(), json({{"status", "approved"}}));
     EXPECT_EQ(account.workspace.read(kAccessFile), R"({"code":")" + kToken + R"("})");
+#ifndef _WIN32  // POSIX mode bits
     EXPECT_EQ(testing::permissionBits(account.workspace.root() / kAccessFile), 0600u);
+#endif
 
     ASSERT_TRUE(pollAccountPairing(account.store, kDeviceCode, account.network.context()).ok());
     EXPECT_EQ(account.workspace.read(kAccessFile), R"({"code":")" + second + R"("})");

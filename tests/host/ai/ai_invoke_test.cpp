@@ -108,6 +108,8 @@ TEST(AiInvoke, ALocalProviderIsReachedDirectlyThoughTheSystemHasAProxy) {
     EXPECT_TRUE(proxy.requests().empty());
 }
 
+// The proxy variables are the system settings on Linux only; Windows has its own (tested there).
+#ifndef _WIN32
 TEST(AiInvoke, ARemoteProviderGoesThroughTheProxyOfTheEnvironment) {
     StandInServer proxy;
     proxy.setFallback({403, ""});
@@ -125,6 +127,7 @@ TEST(AiInvoke, ARemoteProviderGoesThroughTheProxyOfTheEnvironment) {
     EXPECT_EQ(requests[0].method, "CONNECT");
     EXPECT_EQ(requests[0].target, "api.provider.test:443");
 }
+#endif
 
 TEST(AiInvoke, LinkingStoresTheCodeForTheOwnerAndNeverPrintsIt) {
     StandInServer service;
@@ -140,7 +143,9 @@ TEST(AiInvoke, LinkingStoresTheCodeForTheOwnerAndNeverPrintsIt) {
     ASSERT_EQ(poll.exitCode, 0) << poll.err;
     EXPECT_EQ(poll.out, "{\"status\":\"approved\"}\n");
     EXPECT_EQ(workspace.read(".kavilo/ai-access.json"), R"({"code":")" + kCode + R"("})");
+#ifndef _WIN32  // POSIX mode bits
     EXPECT_EQ(testing::permissionBits(workspace.root() / ".kavilo/ai-access.json"), 0600u);
+#endif
 
     auto status = invokeClean(workspace.root(), "account_status", "", environment);
     ASSERT_EQ(status.exitCode, 0) << status.err;

@@ -1,18 +1,24 @@
 #include "ai_test_support.h"
 
+#ifdef _WIN32
+#include "test_support.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace kavilo::testing {
 
@@ -76,6 +82,23 @@ std::map<std::string, std::string> TempWorkspace::files() const {
     return out;
 }
 
+#ifdef _WIN32
+InvokeResult invokeClean(const std::filesystem::path& workspace, const std::string& command,
+                         const std::string& argsJson, const FakeEnvironment& environment) {
+    std::map<std::string, std::string> variables(environment.begin(), environment.end());
+    variables["KAVILO_WORKSPACE"] = workspace.string();
+    std::vector<std::string> args = {"invoke", command};
+    if (!argsJson.empty()) args.push_back("-");
+    const auto ran = kavilo::test::runBinaryClean(args, variables, argsJson);
+    return InvokeResult{ran.exitCode, ran.out, ran.err};
+}
+
+// Windows keeps no POSIX permission bits; the tests that read them do not run there.
+unsigned permissionBits(const std::filesystem::path&) { return 0; }
+
+std::optional<std::string> wineVersion() { return kavilo::test::wineVersion(); }
+
+#else
 namespace {
 
 std::string drain(int fd) {
@@ -144,5 +167,9 @@ unsigned permissionBits(const std::filesystem::path& file) {
     if (::stat(file.c_str(), &info) != 0) return 0;
     return info.st_mode & 0777;
 }
+
+std::optional<std::string> wineVersion() { return std::nullopt; }
+
+#endif
 
 }  // namespace kavilo::testing

@@ -59,4 +59,8 @@ InvokeResult invokeClean(const std::filesystem::path& workspace, const std::stri
 // POSIX permission bits of a file.
 unsigned permissionBits(const std::filesystem::path& file);
 
+// Non-empty when the tests run under Wine (the Windows build's test run), whose WinHTTP differs
+// from Windows' own in a few checked details; such a check is left out there and says why.
+std::optional<std::string> wineVersion();
+
 }  // namespace kavilo::testing

@@ -144,7 +144,9 @@ TEST(ConfigureSharedAi, StoresATrimmedCodeOnlyAfterTheServiceAcceptsIt) {
     EXPECT_EQ(requests[0].target, "/kavilo-ai/v1/access/status");
     EXPECT_EQ(requests[0].headers.at("authorization"), "Bearer " + kCode);
     EXPECT_EQ(shared.workspace.read(kAccessFile), R"({"code":")" + kCode + R"("})");
+#ifndef _WIN32  // POSIX mode bits
     EXPECT_EQ(testing::permissionBits(shared.workspace.root() / kAccessFile), 0600u);
+#endif
     auto stored = readSharedAccessCode(shared.workspace.root(), systemFileSystem());
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(stored.value(), kCode);

@@ -1,16 +1,41 @@
 #include "stand_in_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <stdexcept>
 
 namespace kavilo::testing {
 namespace {
+
+#ifdef _WIN32
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int SOCK_CLOEXEC = 0;
+constexpr int SHUT_WR = SD_SEND;
+int poll(pollfd* fds, unsigned long count, int timeout) { return ::WSAPoll(fds, count, timeout); }
+int closeSocket(int socket) { return ::closesocket(static_cast<SOCKET>(socket)); }
+int acceptConnection(int listener) {
+    return static_cast<int>(::accept(static_cast<SOCKET>(listener), nullptr, nullptr));
+}
+const bool kWinsockStarted = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+#else
+int closeSocket(int socket) { return ::close(socket); }
+int acceptConnection(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
+#endif
+
+using PollHandle = decltype(pollfd::fd);
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -53,7 +78,7 @@ const char* reason(int status) {
 }  // namespace
 
 StandInServer::StandInServer(bool listenNow) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = static_cast<int>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (listener_ < 0) throw std::runtime_error("socket");
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -76,7 +101,7 @@ StandInServer::~StandInServer() {
     stopped_.notify_all();
     if (acceptor_.joinable()) acceptor_.join();
     for (auto& worker : workers_) worker.join();
-    ::close(listener_);
+    closeSocket(listener_);
 }
 
 void StandInServer::startListening() {
@@ -111,9 +136,9 @@ void StandInServer::acceptLoop() {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
         }
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 50) <= 0) continue;
-        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        pollfd waiting{static_cast<PollHandle>(listener_), POLLIN, 0};
+        if (poll(&waiting, 1, 50) <= 0) continue;
+        int connection = acceptConnection(listener_);
         if (connection < 0) continue;
         std::lock_guard lock(mutex_);
         workers_.emplace_back([this, connection] { serve(connection); });
@@ -137,7 +162,7 @@ void StandInServer::serve(int connection) {
     while (headerEnd == std::string::npos) {
         ssize_t n = ::recv(connection, chunk, sizeof chunk, 0);
         if (n <= 0) {
-            ::close(connection);
+            closeSocket(connection);
             return;
         }
         data.append(chunk, static_cast<std::size_t>(n));
@@ -163,7 +188,10 @@ void StandInServer::serve(int connection) {
         position = end + 2;
     }
     std::size_t contentLength = 0;
-    if (auto it = request.headers.find("content-length"); it != request.headers.end()) {
+    // A CONNECT request has no content, whatever its headers say (Wine's WinHTTP copies the
+    // request's own Content-Length into the CONNECT it sends a proxy); waiting for one would hang.
+    if (auto it = request.headers.find("content-length");
+        it != request.headers.end() && request.method != "CONNECT") {
         contentLength = std::stoul(it->second);
     }
     request.body = data.substr(headerEnd + 4);
@@ -185,9 +213,9 @@ void StandInServer::serve(int connection) {
     sendAll(connection, text);
     ::shutdown(connection, SHUT_WR);
     // Let the client read everything before the socket goes away.
-    pollfd waiting{connection, POLLIN, 0};
-    ::poll(&waiting, 1, 200);
-    ::close(connection);
+    pollfd waiting{static_cast<PollHandle>(connection), POLLIN, 0};
+    poll(&waiting, 1, 200);
+    closeSocket(connection);
 }
 
 }  // namespace kavilo::testing

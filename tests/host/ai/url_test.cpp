@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +74,22 @@ bool isKnownIdnaDifference(const std::string& input) {
         "www.lookout\u2027net",
         "look\u180eout.net",
         "look\u206bout.net",
+#ifdef _WIN32
+        // The system's IdnToAscii (as Wine 8 implements it) maps transitionally (ß to "ss",
+        // final sigma to sigma) and checks neither bidirectional rules nor joiners.
+        "fa\u00df.de",
+        "https://fa\u00df.ExAmPlE/",
+        "x..\u00df",
+        "xn--a.\u00df",
+        "xn--zca.\u00df",
+        "\u03b2\u03cc\u03bb\u03bf\u03c2.com",
+        "\u0646\u0627\u0645\u0647\u200c\u0627\u06cc",
+        "\u0646\u0627\u0645\u0647\u200c\u0627\u06cc.com",
+        "\u0dc1\u0dca\u200d\u0dbb\u0dd3",
+        "\u0dc1\u0dca\u200d\u0dbb\u0dd3.com",
+        "\u064aa",
+        "look\u05beout.net",
+#endif
         // Hyphen placement, which the standard does not check.
         "a\u2020--",
         "-\u2020",
@@ -222,6 +240,9 @@ const std::vector<std::string> kTrickyInputs = {
     "http://a:b@/",
 };
 
+// The reference is Node.js with the whatwg-url package, which the Windows tests under Wine do
+// not have; the Linux run makes the comparison.
+#ifndef _WIN32
 std::string runReference(const json& inputs) {
     auto corpus = std::filesystem::temp_directory_path() /
                   ("kavilo_url_corpus_" + std::to_string(::getpid()) + ".json");
@@ -264,6 +285,7 @@ TEST(UrlDifferential, AgreesWithWhatwgUrlPackage) {
         EXPECT_EQ(components(parseUrl(kTrickyInputs[i])), expected[i]);
     }
 }
+#endif
 
 }  // namespace
 }  // namespace kavilo
