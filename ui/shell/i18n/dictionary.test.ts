@@ -6,9 +6,9 @@ function placeholdersOf(text: string): string[] {
 }
 
 describe('dictionaryEntries', () => {
-  it('holds 287 distinct English keys', () => {
-    expect(dictionaryEntries).toHaveLength(287);
-    expect(new Set(dictionaryKeys).size).toBe(287);
+  it('holds 289 distinct English keys', () => {
+    expect(dictionaryEntries).toHaveLength(289);
+    expect(new Set(dictionaryKeys).size).toBe(289);
   });
 
   it('gives every key a Russian text that is actually Russian', () => {

@@ -4,19 +4,23 @@ import type { Thought } from '../../model/records';
 import { appStore } from '../store';
 import { useTranslator } from '../useTranslator';
 import { searchSnippet } from './searchSnippet';
-import { useRevealedCount } from './useRevealedCount';
+import { useSidebarRows } from './useSidebarRows';
 
 const ResultRow = memo(function ResultRow({
   thought,
   search,
+  index,
+  measure,
   onChosen,
 }: {
   thought: Thought;
   search: string;
+  index: number;
+  measure: (element: Element | null) => void;
   onChosen: () => void;
 }) {
   return (
-    <li>
+    <li data-index={index} ref={measure}>
       <button
         type="button"
         className="search-result"
@@ -33,6 +37,9 @@ const ResultRow = memo(function ResultRow({
   );
 });
 
+// Estimated height of a result in pixels (title and two lines of snippet); rendered ones are measured.
+const RESULT_HEIGHT = 62;
+
 function ResultRows({
   search,
   results,
@@ -42,13 +49,31 @@ function ResultRows({
   results: readonly Thought[];
   onChosen: () => void;
 }) {
-  // A short query can match every thought of a large workspace; its first rows show at once.
-  const shown = useRevealedCount(results.length);
+  // A short query can match every thought of a large workspace: only the results in view render.
+  const { attachList, visible, paddingTop, paddingBottom, measure } = useSidebarRows(
+    results.length,
+    () => RESULT_HEIGHT,
+    (index) => results[index]!.id,
+  );
   return (
-    <ul className="thought-rows">
-      {results.slice(0, shown).map((thought) => (
-        <ResultRow key={thought.id} thought={thought} search={search} onChosen={onChosen} />
-      ))}
+    <ul
+      ref={attachList}
+      className="thought-rows"
+      style={{ paddingTop, paddingBottom }}
+    >
+      {visible.map((virtual) => {
+        const thought = results[virtual.index]!;
+        return (
+          <ResultRow
+            key={thought.id}
+            thought={thought}
+            search={search}
+            index={virtual.index}
+            measure={measure}
+            onChosen={onChosen}
+          />
+        );
+      })}
     </ul>
   );
 }

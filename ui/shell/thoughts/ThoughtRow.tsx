@@ -6,10 +6,23 @@ import type { Thought } from '../../model/records';
 import { appStore, deleteThoughtReported, renameThoughtReported } from '../store';
 import { useTranslator } from '../useTranslator';
 
-function ThoughtRowView({ thought, selected }: { thought: Thought; selected: boolean }) {
+interface ThoughtRowProps {
+  thought: Thought;
+  selected: boolean;
+  /** The row's place in a virtualised list, and the list's measuring callback. */
+  index?: number;
+  measure?: (element: Element | null) => void;
+}
+
+function ThoughtRowView({ thought, selected, index, measure }: ThoughtRowProps) {
   const { t } = useTranslator();
   return (
-    <li className={selected ? 'thought-row selected' : 'thought-row'} data-testid="thought-row">
+    <li
+      className={selected ? 'thought-row selected' : 'thought-row'}
+      data-testid="thought-row"
+      data-index={index}
+      ref={measure}
+    >
       <button
         type="button"
         className="thought-row-title"
