@@ -50,7 +50,9 @@ Result<Json> workspaceLocation(const Json&, CommandContext& context) {
 
 CommandTable buildCommandTable() {
     CommandTable table;
-    table.add({"read_workspace", {}, RunsOn::MainThread, nullptr, readWorkspace});
+    // Reading tens of thousands of files and writing their JSON text takes long enough to freeze the
+    // window; the store's lock keeps it apart from commits.
+    table.add({"read_workspace", {}, RunsOn::Background, nullptr, readWorkspace});
     table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::MainThread, commitFiles});
     table.add({"workspace_location", {}, RunsOn::MainThread, workspaceLocation});
     registerAiCommands(table);

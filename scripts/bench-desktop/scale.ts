@@ -17,7 +17,15 @@
 // of one word over the folder, and a naive Node read of every file with a `yaml` parse of its
 // frontmatter (the open goal is a ratio to that). Nothing here asserts a time.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parse as parseYaml } from 'yaml';
@@ -75,9 +83,7 @@ function references(workspace: Workspace): References {
     execFileSync('sh', ['-c', `find "${folder}" -type f -exec cat {} + > /dev/null`], { stdio: 'ignore' }),
   );
   const hasRg = spawnSync('rg', ['--version']).status === 0;
-  const rg = hasRg
-    ? best(() => spawnSync('rg', ['-c', '-i', QUERY, folder], { stdio: 'ignore' }))
-    : null;
+  const rg = hasRg ? best(() => spawnSync('rg', ['-c', '-i', QUERY, folder], { stdio: 'ignore' })) : null;
   const naive = best(() => {
     for (const name of readdirSync(folder)) {
       const text = readFileSync(join(folder, name), 'utf8');
@@ -345,7 +351,9 @@ for (const size of [0, ...sizes]) {
         (budget === null || size === 0 ? '' : `; budget empty + 4× files = ${f(budget)} MB`),
     );
     if (size === 0) continue;
-    console.log(`edit → "Saved locally"    ${f(figures.edit)} ms, longest frame gap ${f(figures.editFrozen)} ms`);
+    console.log(
+      `edit → "Saved locally"    ${f(figures.edit)} ms, longest frame gap ${f(figures.editFrozen)} ms`,
+    );
     console.log(
       `keystroke → results       first ${f(figures.firstKey)} ms${ratio(figures.firstKey, refs.rg)} of rg, next ${f(figures.nextKey)} ms${ratio(figures.nextKey, refs.rg)} of rg, longest frame gap ${f(figures.keyFrozen)} ms`,
     );

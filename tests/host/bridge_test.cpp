@@ -93,15 +93,17 @@ TEST(Bridge, HandWrittenStringsMatchTheJsonLibrary) {
     }
 }
 
-TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {
+TEST(Bridge, WorkspaceCommandsRunOnTheMainThreadExceptTheListing) {
     const CommandTable table = buildCommandTable();
-    for (const char* name : {"read_workspace", "commit_files", "workspace_location"}) {
+    for (const char* name : {"commit_files", "workspace_location"}) {
         ASSERT_NE(table.find(name), nullptr) << name;
         EXPECT_EQ(table.find(name)->runsOn, RunsOn::MainThread) << name;
     }
+    // The listing of a large workspace would freeze the window.
+    ASSERT_NE(table.find("read_workspace"), nullptr);
+    EXPECT_EQ(table.find("read_workspace")->runsOn, RunsOn::Background);
     for (const auto& name : table.names()) {
-        const bool workspace =
-            name == "read_workspace" || name == "commit_files" || name == "workspace_location";
+        const bool workspace = name == "commit_files" || name == "workspace_location";
         if (!workspace) {
             EXPECT_EQ(table.find(name)->runsOn, RunsOn::Background) << name;
         }

@@ -56,11 +56,7 @@ function ResultRows({
     (index) => results[index]!.id,
   );
   return (
-    <ul
-      ref={attachList}
-      className="thought-rows"
-      style={{ paddingTop, paddingBottom }}
-    >
+    <ul ref={attachList} className="thought-rows" style={{ paddingTop, paddingBottom }}>
       {visible.map((virtual) => {
         const thought = results[virtual.index]!;
         return (
