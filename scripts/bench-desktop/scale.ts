@@ -171,6 +171,35 @@ const helpers = `
     element.dispatchEvent(new Event('input', { bubbles: true }));
   };`;
 
+/**
+ * Runs `body` (the body of an async function) in the page and waits for its result, however long
+ * it takes: one WebDriver call has a deadline of its own, so the page keeps the result and the
+ * benchmark asks for it until it is there.
+ */
+async function inPage<T>(app: DesktopApp, body: string, timeoutMs = 600_000): Promise<T> {
+  await app.execute(`
+    window.benchDone = undefined;
+    (async () => { ${body} })().then(
+      (value) => { window.benchDone = { value }; },
+      (error) => { window.benchDone = { error: String(error) }; });`);
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    let done: { value?: T; error?: string } | null = null;
+    try {
+      done = await app.execute<{ value?: T; error?: string } | null>('return window.benchDone ?? null');
+    } catch (failure) {
+      // A page busy for longer than one call's deadline: ask again.
+      if (!(failure instanceof Error && failure.name === 'TimeoutError')) throw failure;
+    }
+    if (done) {
+      if (done.error !== undefined) throw new Error(done.error);
+      return done.value as T;
+    }
+    if (Date.now() > deadline) throw new Error('Timed out in the page');
+    await sleep(100);
+  }
+}
+
 interface Figures {
   start: number;
   memoryLoaded: number;
@@ -191,7 +220,9 @@ async function measure(workspace: Workspace): Promise<Figures> {
   const began = Date.now();
   const app = await DesktopApp.start({ workspace: workspace.root });
   try {
-    const usableAt = await app.execute<number>(`
+    const usableAt = await inPage<number>(
+      app,
+      `
       await new Promise((done) => {
         const check = () => {
           const ready = document.querySelector('[data-testid="welcome"]') ||
@@ -202,7 +233,8 @@ async function measure(workspace: Workspace): Promise<Figures> {
         };
         check();
       });
-      return performance.timeOrigin + performance.now();`);
+      return performance.timeOrigin + performance.now();`,
+    );
     const start = usableAt - began;
     await app.execute(helpers);
     await sleep(1500);
@@ -229,14 +261,17 @@ async function measure(workspace: Workspace): Promise<Figures> {
     const opens: number[] = [];
     for (let row = 1; row <= 5; row += 1) {
       opens.push(
-        await app.execute<number>(`
+        await inPage<number>(
+          app,
+          `
           const button = document.querySelectorAll('[data-testid="thought-row"] .thought-row-title')[${row * 3}];
           const title = button.textContent;
           const start = performance.now();
           button.click();
           await window.benchUntil(() => document.querySelector('[data-testid="thought-title"]')?.textContent === title);
           await window.benchFrame();
-          return performance.now() - start;`),
+          return performance.now() - start;`,
+        ),
       );
       await sleep(200);
     }
@@ -246,7 +281,9 @@ async function measure(workspace: Workspace): Promise<Figures> {
     const edits: number[] = [];
     const editFreezes: number[] = [];
     for (let round = 0; round < 5; round += 1) {
-      const [took, frozen] = await app.execute<[number, number]>(`
+      const [took, frozen] = await inPage<[number, number]>(
+        app,
+        `
         document.querySelector('[data-testid="block-card"] button[aria-label="Edit block"]').click();
         await window.benchUntil(() => document.querySelector('.block-editor-field'));
         const field = document.querySelector('.block-editor-field');
@@ -260,7 +297,8 @@ async function measure(workspace: Workspace): Promise<Figures> {
           document.querySelector('[data-testid="save-status"]').classList.contains('save-status-saved'));
         await window.benchFrame();
         const took = performance.now() - start;
-        return [took, gaps().longest];`);
+        return [took, gaps().longest];`,
+      );
       edits.push(took);
       editFreezes.push(frozen);
       await sleep(300);
@@ -269,7 +307,9 @@ async function measure(workspace: Workspace): Promise<Figures> {
     figures.editFrozen = Math.max(...editFreezes);
 
     // Search: type the query one character at a time, then clear it.
-    const keys = await app.execute<{ times: number[]; frozen: number }>(`
+    const keys = await inPage<{ times: number[]; frozen: number }>(
+      app,
+      `
       const field = document.querySelector('[data-testid="thought-search"]');
       field.focus();
       const query = ${JSON.stringify(QUERY)};
@@ -287,14 +327,17 @@ async function measure(workspace: Workspace): Promise<Figures> {
       const frozen = gaps().longest;
       document.querySelector('.thought-search-clear').click();
       await window.benchUntil(() => !document.querySelector('[data-testid="search-results"]'));
-      return { times, frozen };`);
+      return { times, frozen };`,
+    );
     figures.firstKey = keys.times[0] ?? null;
     figures.nextKey = median(keys.times.slice(1));
     figures.keyFrozen = keys.frozen;
     await sleep(500);
 
     // Graph: the click to the first frame drawn, then three seconds of it running.
-    const graph = await app.execute<{ first: number; frozen: number; fps: number; caption: string }>(`
+    const graph = await inPage<{ first: number; frozen: number; fps: number; caption: string }>(
+      app,
+      `
       const gaps = window.benchGaps();
       const start = performance.now();
       document.querySelector('[data-testid="tab-graph"]').click();
@@ -311,7 +354,8 @@ async function measure(workspace: Workspace): Promise<Figures> {
       const frozen = gaps().longest;
       const caption = document.querySelector('.graph-caption')?.textContent ?? '';
       document.querySelector('[data-testid="tab-thoughts"]').click();
-      return { first, frozen, fps, caption };`);
+      return { first, frozen, fps, caption };`,
+    );
     figures.graphFirst = graph.first;
     figures.graphFrozen = graph.frozen;
     figures.graphFps = graph.fps;

@@ -1,7 +1,7 @@
 // Sidebar slot: the search box above either the thoughts grouped by recency or the search results.
 import type { VirtualItem } from '@tanstack/react-virtual';
-import { useDeferredValue, useMemo, useState } from 'react';
-import { searchThoughts } from '../../model/search';
+import { useDeferredValue, useEffect, useMemo, useState } from 'react';
+import { IncrementalSearch, prepareSearchTexts } from '../../model/search';
 import { useAppStore } from '../store';
 import { useTranslator } from '../useTranslator';
 import type { Thought } from '../../model/records';
@@ -100,10 +100,13 @@ export function ThoughtList() {
   // The field follows every key at once; the result list may lag a frame behind on a large workspace.
   const deferredSearch = useDeferredValue(search);
   const thoughts = useAppStore((state) => state.thoughts);
+  // Each key narrows the last results; the search texts are prepared between tasks after a load.
+  const [incremental] = useState(() => new IncrementalSearch());
   const results = useMemo(
-    () => (deferredSearch === '' ? [] : searchThoughts(thoughts, deferredSearch)),
-    [thoughts, deferredSearch],
+    () => (deferredSearch === '' ? [] : incremental.search(thoughts, deferredSearch)),
+    [incremental, thoughts, deferredSearch],
   );
+  useEffect(() => prepareSearchTexts(thoughts), [thoughts]);
 
   return (
     <div className="thought-list" data-testid="thought-list">
