@@ -220,21 +220,21 @@ async function measure(workspace: Workspace): Promise<Figures> {
   const began = Date.now();
   const app = await DesktopApp.start({ workspace: workspace.root });
   try {
-    const usableAt = await inPage<number>(
-      app,
-      `
-      await new Promise((done) => {
-        const check = () => {
-          const ready = document.querySelector('[data-testid="welcome"]') ||
-            (document.querySelector('[data-testid="thought-count"]') &&
-             document.querySelector('[data-testid="thought-row"], [data-testid="thought-list-empty"]'));
-          if (ready) return requestAnimationFrame(() => setTimeout(done, 0));
-          setTimeout(check, 5);
-        };
-        check();
-      });
-      return performance.timeOrigin + performance.now();`,
-    );
+    // Asked every few milliseconds: a page still loading may not answer within one call's deadline.
+    let usableAt = 0;
+    while (usableAt === 0) {
+      try {
+        usableAt =
+          (await app.execute<number | null>(`
+            const ready = document.querySelector('[data-testid="welcome"]') ||
+              (document.querySelector('[data-testid="thought-count"]') &&
+               document.querySelector('[data-testid="thought-row"], [data-testid="thought-list-empty"]'));
+            return ready ? performance.timeOrigin + performance.now() : null;`)) ?? 0;
+      } catch (failure) {
+        if (!(failure instanceof Error && failure.name === 'TimeoutError')) throw failure;
+      }
+      if (usableAt === 0) await sleep(10);
+    }
     const start = usableAt - began;
     await app.execute(helpers);
     await sleep(1500);
