@@ -11,6 +11,8 @@ packages=(
     nodejs npm
     xvfb xauth webkit2gtk-driver
     chromium e2fsprogs
+    # The desktop scale benchmark times `rg` over the workspace as its reference.
+    ripgrep
     # WebKitGTK's MediaRecorder needs an AAC encoder (voaacenc) from here to record audio at all.
     gstreamer1.0-plugins-bad
 )
