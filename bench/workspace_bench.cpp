@@ -1,5 +1,7 @@
 // Lists a generated workspace of 10,000 thoughts (~4 KB each) and prints how long the listing
-// takes next to a plain read of the same files, and how long the answer's JSON text takes.
+// takes next to a plain read of the same files, and how long the answer's JSON text takes. Then
+// the costs of hostile input: the duplicate check of a huge batch at two sizes (linear work grows
+// tenfold with ten times the entries) and `invoke` reading large arguments beside `cat`.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +9,8 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "bridge.h"
 #include "commands.h"
@@ -86,5 +90,36 @@ int main(int argc, char** argv) {
     std::printf("listing + JSON answer text:        %8.1f ms (%.1f MB of JSON)\n", command,
                 static_cast<double>(answer.size()) / 1e6);
     fs::remove_all(root);
+
+    // A batch of new files whose last entry repeats one: refused in the check pass.
+    const fs::path empty = fs::temp_directory_path() / "kavilo-bench-batch";
+    fs::remove_all(empty);
+    fs::create_directories(empty);
+    kavilo::WorkspaceStore batchStore(empty);
+    auto duplicateCheck = [&](int entries) {
+        std::vector<kavilo::FileChange> batch;
+        for (int i = 0; i < entries; ++i) batch.push_back({"thoughts/" + std::to_string(i) + ".md", "x", {}});
+        batch.push_back({"thoughts/0.md", "y", {}});
+        return best(3, [&] { (void)batchStore.commitFiles(batch); });
+    };
+    const double small = duplicateCheck(6'000);
+    const double large = duplicateCheck(60'000);
+    std::printf("batch refused as duplicate, 6,000:  %8.1f ms\n", small);
+    std::printf("batch refused as duplicate, 60,000: %8.1f ms (x%.1f)\n", large, large / small);
+
+    // 50 MB of arguments on standard input, beside cat reading the same bytes.
+    const fs::path input = empty / "args.json";
+    {
+        std::ofstream out(input, std::ios::binary);
+        out << R"({"pad":")" << std::string(50'000'000, 'x') << R"("})";
+    }
+    const std::string redirect = " < '" + input.string() + "' > /dev/null";
+    const double cat = best(3, [&] { (void)std::system(("cat" + redirect).c_str()); });
+    const std::string invoke = "KAVILO_WORKSPACE='" + empty.string() + "' '" + KAVILO_BINARY +
+                               "' invoke workspace_location -" + redirect;
+    const double invoked = best(3, [&] { (void)std::system(invoke.c_str()); });
+    std::printf("50 MB on standard input, cat:       %8.1f ms\n", cat);
+    std::printf("50 MB on standard input, invoke:    %8.1f ms\n", invoked);
+    fs::remove_all(empty);
     return 0;
 }

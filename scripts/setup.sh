@@ -6,13 +6,20 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake pkg-config git
     libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-    nlohmann-json3-dev libcurl4-openssl-dev libidn2-dev
+    nlohmann-json3-dev libcurl4-openssl-dev libidn2-dev libssl-dev
     libgtest-dev googletest clang-format
+    clang-14 libfuzzer-14-dev
     nodejs npm
     xvfb xauth webkit2gtk-driver
+    # The icons are rendered from the SVG logo; the install test validates the desktop files;
+    # the single-instance test runs its own session bus; the start-up benchmark watches for the
+    # window with xwininfo; the desktop tests press the host's own shortcuts through X (xdotool).
+    librsvg2-common desktop-file-utils appstream dbus x11-utils xdotool
     chromium e2fsprogs
     # The desktop scale benchmark times `rg` over the workspace as its reference.
     ripgrep
+    # The backup archive is checked with the unzip people use to open it.
+    unzip
     # WebKitGTK's MediaRecorder needs an AAC encoder (voaacenc) from here to record audio at all.
     gstreamer1.0-plugins-bad
 )

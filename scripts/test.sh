@@ -21,6 +21,9 @@ cmake --build build --target format-check
 step "Host tests"
 xvfb-run -a ctest --test-dir build --output-on-failure -j2
 
+step "Fuzz targets, a minute each over their corpus"
+scripts/fuzz.sh 60
+
 step "Page against the host"
 if compgen -G 'tests/integration/*.test.ts' >/dev/null; then npx vitest run --project integration; fi
 

@@ -1,5 +1,6 @@
 #include "account.h"
 
+#include "json_text.h"
 #include "service_origin.h"
 #include "shared_ai.h"
 #include "workspace_store.h"
@@ -56,7 +57,7 @@ class AccountClient {
         options.connectTimeout = std::chrono::seconds(15);
         options.requestTimeout = std::chrono::seconds(25);
         options.http1Only = true;
-        options.proxyMode = ProxyMode::System;
+        options.proxyMode = serviceProxyMode(*origin);
         options.systemProxy = network.systemProxy;
         auto client = HttpClient::create(std::move(options));
         if (!client) return fail(kCannotInitialize);
@@ -81,7 +82,7 @@ class AccountClient {
         switch (response.status) {
             case 200: {
                 if (!response.bodyComplete) return fail(kInvalidResponse);
-                Json parsed = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+                Json parsed = parseJson(response.body);
                 if (parsed.is_discarded()) return fail(kInvalidResponse);
                 return parsed;
             }

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_text.h"
 #include "utf8.h"
+#include "workspace_store.h"
 
 namespace kavilo {
 namespace {
@@ -86,7 +88,7 @@ std::optional<AiConfig> parseAiConfig(const std::string& text) {
         }
         return true;
     };
-    Json document = Json::parse(text, watchKeys, /*allow_exceptions=*/false);
+    Json document = parseJson(text, watchKeys);
     if (document.is_discarded() || duplicate || !document.is_object()) return std::nullopt;
     AiConfig config;
     bool valid = readString(document, kBaseUrlKey, config.baseUrl) &&
@@ -103,14 +105,9 @@ std::optional<AiConfig> parseAiConfig(const std::string& text) {
 
 Result<AiConfig> readAiConfig(const std::filesystem::path& workspaceRoot, FileSystem& fileSystem) {
     std::string bytes;
-    switch (fileSystem.readFile(workspaceRoot / ".kavilo" / kConfigFile, bytes)) {
-        case FileSystem::ReadStatus::NotFound:
-            return AiConfig{};
-        case FileSystem::ReadStatus::Failed:
-            return fail(kCannotRead);
-        case FileSystem::ReadStatus::Ok:
-            break;
-    }
+    const auto status = readHostFile(fileSystem, workspaceRoot, kConfigFile, bytes);
+    if (status == FileSystem::EntryStatus::NotFound) return AiConfig{};
+    if (status != FileSystem::EntryStatus::Ok) return fail(kCannotRead);
     if (!isValidUtf8(bytes)) return fail(kCannotRead);
     auto config = parseAiConfig(bytes);
     if (!config) return fail(kInvalidJson);

@@ -3,7 +3,11 @@
 namespace kavilo {
 
 inline constexpr const char* kProductName = "Kavilo Voriruza";
-inline constexpr const char* kVersion = "0.1.9";
+// The version comes from the CMake project, the one place it is written for the host.
+#ifndef KAVILO_VERSION
+#error "KAVILO_VERSION is defined by the build (the CMake project version)"
+#endif
+inline constexpr const char* kVersion = KAVILO_VERSION;
 inline constexpr const char* kApplicationId = "com.kavilo.thoughts";
 inline constexpr const char* kDescription = "A local space for a connected mind";
 

@@ -14,11 +14,14 @@ namespace kavilo {
 using Json = nlohmann::json;
 
 class WorkspaceStore;
+class OwnCommits;
 
 // What a handler gets besides its arguments: the workspace (root and lock), created at start-up
 // before any command is served.
 struct CommandContext {
     WorkspaceStore& store;
+    // Told of every commit, so that the folder watcher does not report the app's own files back.
+    OwnCommits* ownCommits = nullptr;
 };
 
 enum class RunsOn { MainThread, Background };

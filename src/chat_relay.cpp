@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json_text.h"
 #include "shared_ai.h"
 
 namespace kavilo {
@@ -14,7 +15,7 @@ constexpr const char* kInvalidProxy = "Invalid AI proxy URL. Use an HTTP or HTTP
 constexpr const char* kCannotInitialize = "Cannot initialize AI transport";
 constexpr const char* kTimedOut =
     "AI request timed out. Check VPN/proxy, or increase KAVILO_AI_TIMEOUT_SECONDS. "
-    "Voriruza and Graph still work offline.";
+    "Thoughts and Graph still work offline.";
 constexpr const char* kCannotConnect =
     "Cannot connect to AI provider. Check internet, VPN/proxy routing, DNS and the base URL. "
     "You can configure KAVILO_AI_PROXY_URL or explicitly set KAVILO_AI_NO_PROXY. Local data is safe.";
@@ -141,7 +142,7 @@ Result<Json> relayChat(const std::filesystem::path& workspaceRoot, FileSystem& f
         }
         if (response.status < 200 || response.status > 299) return fail(statusMessage(response.status));
         if (!response.bodyComplete) return fail(kInterrupted);
-        Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+        Json answer = parseJson(response.body);
         if (answer.is_discarded()) return fail(kInterrupted);
         return answer;
     }

@@ -1,7 +1,11 @@
 #include "commands.h"
 
 #include "ai_commands.h"
+#include "backups.h"
+#include "utf8.h"
+#include "workspace_paths.h"
 #include "workspace_store.h"
+#include "workspace_watch.h"
 
 namespace kavilo {
 namespace {
@@ -11,22 +15,50 @@ std::optional<std::string> optionalText(const Json& value) {
     return value.get<std::string>();
 }
 
-// The listing can be tens of megabytes: write its JSON text directly rather than through a tree.
-Result<std::string> readWorkspace(const Json&, CommandContext& context) {
-    auto listing = context.store.readWorkspace();
-    if (!listing) return listing.failure();
-    std::size_t size = 2;
-    for (const auto& [path, text] : listing.value()) size += path.size() + text.size() + 8;
-    std::string answer;
-    answer.reserve(size + size / 16);
+void appendFileMap(std::string& answer, const FileMap& files) {
+    const std::size_t start = answer.size();
     answer += '{';
-    for (const auto& [path, text] : listing.value()) {
-        if (answer.size() > 1) answer += ',';
+    for (const auto& [path, text] : files) {
+        if (answer.size() > start + 1) answer += ',';
         appendJsonString(answer, path);
         answer += ':';
         appendJsonString(answer, text);
     }
     answer += '}';
+}
+
+// The listing can be tens of megabytes: write its JSON text directly rather than through a tree.
+// Without arguments the answer is the file map of the readable files. Asked with `skipped: true`,
+// it is `{"files": <file map>, "skipped": [{"path", "reason"}...]}`, naming the allowed entries
+// left out (a link, a file that is not UTF-8) so that the page can say why.
+Result<std::string> readWorkspace(const Json& args, CommandContext& context) {
+    const auto asked = args.find("skipped");
+    const bool withSkipped = asked != args.end() && asked->is_boolean() && asked->get<bool>();
+    auto listing = context.store.readWorkspaceListing();
+    if (!listing) return listing.failure();
+    const auto& files = listing.value().files;
+    std::size_t size = 64;
+    for (const auto& [path, text] : files) size += path.size() + text.size() + 8;
+    std::string answer;
+    answer.reserve(size + size / 16);
+    if (!withSkipped) {
+        appendFileMap(answer, files);
+        return answer;
+    }
+    answer += "{\"files\":";
+    appendFileMap(answer, files);
+    answer += ",\"skipped\":[";
+    bool first = true;
+    for (const auto& entry : listing.value().skipped) {
+        if (!first) answer += ',';
+        first = false;
+        answer += "{\"path\":";
+        appendJsonString(answer, entry.path);
+        answer += ",\"reason\":";
+        appendJsonString(answer, entry.reason);
+        answer += '}';
+    }
+    answer += "]}";
     return answer;
 }
 
@@ -39,11 +71,81 @@ Result<Json> commitFiles(const Json& args, CommandContext& context) {
     }
     auto committed = context.store.commitFiles(changes);
     if (!committed) return committed.failure();
+    if (context.ownCommits) context.ownCommits->noteCommitted(changes);
     return Json(nullptr);
+}
+
+// The current texts of a few files, after the folder watcher named them: `{"files": {path: text},
+// "missing": [path...], "skipped": [{"path", "reason"}...]}`. A path that names no allowed file
+// fails the whole call, as in a commit; one that cannot be read is skipped with its reason.
+Result<Json> readFiles(const Json& args, CommandContext& context) {
+    std::vector<std::string> paths;
+    for (const auto& entry : args["paths"]) {
+        if (!entry.is_string()) return fail(kInvalidWorkspacePath);
+        paths.push_back(entry.get<std::string>());
+    }
+    auto& store = context.store;
+    return store.withLock<Json>(
+        [&]() -> Result<Json> {
+            Json files = Json::object();
+            Json missing = Json::array();
+            Json skipped = Json::array();
+            for (const auto& path : paths) {
+                auto file = resolveWorkspacePath(store.root(), path, store.fileSystem());
+                if (!file) {
+                    if (file.error() != kSymbolicLink) return file.failure();
+                    skipped.push_back({{"path", path}, {"reason", kSymbolicLink}});
+                    continue;
+                }
+                std::string text;
+                switch (readWorkspaceFile(store.fileSystem(), store.root(), path, text)) {
+                    case FileSystem::EntryStatus::Ok:
+                        if (isValidUtf8(text)) {
+                            files[path] = std::move(text);
+                        } else {
+                            skipped.push_back({{"path", path}, {"reason", kNotUtf8}});
+                        }
+                        break;
+                    case FileSystem::EntryStatus::NotFound:
+                        missing.push_back(path);
+                        break;
+                    case FileSystem::EntryStatus::Link:
+                        skipped.push_back({{"path", path}, {"reason", kSymbolicLink}});
+                        break;
+                    case FileSystem::EntryStatus::NotRegular:
+                        skipped.push_back({{"path", path}, {"reason", kNotAFile}});
+                        break;
+                    case FileSystem::EntryStatus::TooLarge:
+                        skipped.push_back({{"path", path}, {"reason", tooLargeReason()}});
+                        break;
+                    case FileSystem::EntryStatus::NameTooLong:
+                    case FileSystem::EntryStatus::Failed:
+                        skipped.push_back({{"path", path}, {"reason", kUnreadable}});
+                        break;
+                }
+            }
+            return Json{{"files", std::move(files)},
+                        {"missing", std::move(missing)},
+                        {"skipped", std::move(skipped)}};
+        },
+        WorkspaceStore::Access::Read);
 }
 
 Result<Json> workspaceLocation(const Json&, CommandContext& context) {
     return Json(pathToUtf8(context.store.root()));
+}
+
+Result<Json> workspaceWarnings(const Json&, CommandContext& context) {
+    return Json(context.store.recoveryWarnings());
+}
+
+Result<std::string> readBackupText(const Json& args, CommandContext& context) {
+    auto text = readBackup(context.store, args["stamp"].get<std::string>(), args["path"].get<std::string>());
+    if (!text) return text.failure();
+    std::string answer;
+    answer.reserve(text.value().size() + text.value().size() / 16 + 2);
+    appendJsonString(answer, text.value());
+    return answer;
 }
 
 }  // namespace
@@ -54,7 +156,23 @@ CommandTable buildCommandTable() {
     // window; the store's lock keeps it apart from commits.
     table.add({"read_workspace", {}, RunsOn::Background, nullptr, readWorkspace});
     table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::MainThread, commitFiles});
+    table.add({"read_files", {{"paths", ArgType::Array}}, RunsOn::MainThread, readFiles});
     table.add({"workspace_location", {}, RunsOn::MainThread, workspaceLocation});
+    table.add({"workspace_warnings", {}, RunsOn::MainThread, workspaceWarnings});
+    table.add({"list_backups", {}, RunsOn::MainThread, [](const Json&, CommandContext& context) {
+                   return listBackups(context.store);
+               }});
+    table.add({"read_backup",
+               {{"stamp", ArgType::String}, {"path", ArgType::String}},
+               RunsOn::MainThread,
+               nullptr,
+               readBackupText});
+    table.add({"delete_backups",
+               {{"before", ArgType::String}},
+               RunsOn::MainThread,
+               [](const Json& args, CommandContext& context) {
+                   return deleteBackupsBefore(context.store, args["before"].get<std::string>());
+               }});
     registerAiCommands(table);
     return table;
 }

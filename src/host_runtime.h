@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "bridge.h"
 #include "worker_pool.h"
 #include "workspace_store.h"
+#include "workspace_watch.h"
 
 namespace kavilo {
 
@@ -19,17 +21,25 @@ class HostRuntime {
 
     explicit HostRuntime(CommandTable table);
 
-    // Resolves the workspace root and creates the store; no message is served before.
-    Status start();
+    // Opens the store on the workspace root resolved at start-up; no message is served before.
+    void start(const std::filesystem::path& root);
 
     // `message` is the page's JSON text {"command": name, "args": object|null}. `reply` runs on
     // the main thread exactly once, with the answer's JSON text or a failure sentence.
     void handleMessage(const std::string& message, Reply reply, const PostToMain& postToMain);
 
+    // Watches the workspace folders for other programs' changes after `start`. `tellPage` runs on
+    // the main thread with the changed paths, the app's own commits left out. Returns whether the
+    // system could watch at all.
+    using TellPage = std::function<void(const std::vector<std::string>& paths)>;
+    bool watchWorkspace(TellPage tellPage, PostToMain postToMain);
+
   private:
     CommandTable table_;
     std::unique_ptr<WorkspaceStore> store_;
     WorkerPool pool_;
+    OwnCommits ownCommits_;
+    std::unique_ptr<WorkspaceWatch> watch_;
 };
 
 }  // namespace kavilo

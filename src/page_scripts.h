@@ -46,6 +46,13 @@ inline constexpr const char* kLinkOpenerScript = R"JS(window.addEventListener('c
   window.__kaviloHost.openUrl(anchor.href).catch(() => {});
 });)JS";
 
+// Tells the page how a download it offered ended: the file's path as the person would type it, or
+// null when it failed. The page listens for this event to say where its backup went.
+inline std::string downloadReportScript(const std::optional<std::string>& path) {
+    const nlohmann::json detail = {{"path", path ? nlohmann::json(*path) : nlohmann::json(nullptr)}};
+    return "window.dispatchEvent(new CustomEvent('kavilo-download', { detail: " + detail.dump() + " }));";
+}
+
 // The page's content security policy, sent with every response of the app's scheme.
 inline constexpr const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "

@@ -17,4 +17,9 @@ std::optional<std::string> serviceOrigin(const EnvironmentReader& environment) {
     return origin;
 }
 
+ProxyMode serviceProxyMode(const std::string& origin) {
+    auto url = parseUrl(origin);
+    return url && isLoopbackHost(url->hostname()) ? ProxyMode::None : ProxyMode::System;
+}
+
 }  // namespace kavilo

@@ -1,8 +1,7 @@
 #include "shared_ai.h"
 
-#include <system_error>
-
 #include "ai_config.h"
+#include "json_text.h"
 #include "service_origin.h"
 #include "utf8.h"
 #include "workspace_store.h"
@@ -12,6 +11,7 @@ namespace {
 
 using Json = nlohmann::json;
 
+constexpr const char* kAccessFile = "ai-access.json";
 constexpr const char* kCannotReadAccess = "Cannot read AI access";
 constexpr const char* kInvalidCode = "Invalid AI access code";
 constexpr const char* kCannotSave = "Cannot save AI access";
@@ -34,9 +34,7 @@ std::string serialise(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json parseOrDiscarded(const std::string& text) {
-    return Json::parse(text, nullptr, /*allow_exceptions=*/false);
-}
+Json parseOrDiscarded(const std::string& text) { return parseJson(text); }
 
 Result<Json> handleResponse(const HttpOutcome& outcome) {
     if (!outcome.response) {
@@ -77,7 +75,7 @@ Result<Json> callService(const std::string& code, const std::string& method, con
     options.connectTimeout = std::chrono::seconds(15);
     options.requestTimeout = std::chrono::seconds(100);
     options.http1Only = true;
-    options.proxyMode = ProxyMode::System;
+    options.proxyMode = serviceProxyMode(*origin);
     options.systemProxy = network.systemProxy;
     auto client = HttpClient::create(std::move(options));
     if (!client) return fail(kCannotInitialize);
@@ -136,21 +134,12 @@ std::string trimWhiteSpace(std::string_view text) {
     return std::string(text.substr(start, end - start));
 }
 
-std::filesystem::path accessFilePath(const std::filesystem::path& workspaceRoot) {
-    return workspaceRoot / ".kavilo" / "ai-access.json";
-}
-
 Result<std::optional<std::string>> readSharedAccessCode(const std::filesystem::path& workspaceRoot,
                                                         FileSystem& fileSystem) {
     std::string bytes;
-    switch (fileSystem.readFile(accessFilePath(workspaceRoot), bytes)) {
-        case FileSystem::ReadStatus::NotFound:
-            return std::optional<std::string>();
-        case FileSystem::ReadStatus::Failed:
-            return fail(kCannotReadAccess);
-        case FileSystem::ReadStatus::Ok:
-            break;
-    }
+    const auto status = readHostFile(fileSystem, workspaceRoot, kAccessFile, bytes);
+    if (status == FileSystem::EntryStatus::NotFound) return std::optional<std::string>();
+    if (status != FileSystem::EntryStatus::Ok) return fail(kCannotReadAccess);
     if (!isValidUtf8(bytes)) return fail(kCannotReadAccess);
     Json document = parseOrDiscarded(bytes);
     if (document.is_discarded() || !document.is_object()) return fail(kInvalidCode);
@@ -163,12 +152,10 @@ Result<std::optional<std::string>> readSharedAccessCode(const std::filesystem::p
 
 Status writeSharedAccessCode(WorkspaceStore& store, const std::string& code, const char* failureMessage) {
     return store.withLock<Unit>([&]() -> Status {
-        auto folder = store.root() / ".kavilo";
-        if (!store.fileSystem().createDirectories(folder)) return fail(failureMessage);
         // Compact, as the file format wants it; the code is a secret, so owner-only.
         std::string text = serialise(Json{{"code", code}});
-        auto written =
-            store.writeFileAtomically(accessFilePath(store.root()), text, FileSystem::Permissions::OwnerOnly);
+        auto written = store.writeFileAtomically(std::filesystem::path(".kavilo") / kAccessFile, text,
+                                                 FileSystem::kOwnerOnly);
         if (!written) return fail(failureMessage);
         return success();
     });
@@ -176,11 +163,9 @@ Status writeSharedAccessCode(WorkspaceStore& store, const std::string& code, con
 
 Status removeSharedAccessCode(WorkspaceStore& store, bool missingIsFine, const char* failureMessage) {
     return store.withLock<Unit>([&]() -> Status {
-        auto file = accessFilePath(store.root());
-        if (store.fileSystem().removeFile(file)) return success();
-        std::error_code error;
-        bool missing = !std::filesystem::exists(std::filesystem::symlink_status(file, error));
-        if (missing && missingIsFine) return success();
+        const auto removed = store.removeHostFile(kAccessFile);
+        if (removed == FileSystem::EntryStatus::Ok) return success();
+        if (removed == FileSystem::EntryStatus::NotFound && missingIsFine) return success();
         return fail(failureMessage);
     });
 }

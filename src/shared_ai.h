@@ -44,9 +44,6 @@ Result<nlohmann::json> recognizeMedia(WorkspaceStore& store, const nlohmann::jso
 // Trims what a user typed or pasted (Unicode white space at both ends).
 std::string trimWhiteSpace(std::string_view text);
 
-// The access file's path under a workspace root.
-std::filesystem::path accessFilePath(const std::filesystem::path& workspaceRoot);
-
 // Removes the access file under the lock. `missingIsFine`: a file that is not there is success.
 Status removeSharedAccessCode(WorkspaceStore& store, bool missingIsFine, const char* failureMessage);
 

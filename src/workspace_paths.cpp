@@ -20,12 +20,27 @@ bool isDayName(std::string_view name, std::string_view suffix) {
     return true;
 }
 
-bool isValidPiece(std::string_view piece) {
-    return !piece.empty() && piece != "." && piece != ".." && piece.find(':') == std::string_view::npos &&
-           piece.find('\\') == std::string_view::npos;
+// C0 controls (NUL included), DEL, and the C1 controls U+0080 to U+009F written in UTF-8. The
+// operating system cuts a name at a NUL, so "notes.txt<NUL>.md" would name notes.txt; the others
+// have no place in a name the page shows.
+bool hasControlCharacter(std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const auto c = static_cast<unsigned char>(piece[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < piece.size()) {
+            const auto next = static_cast<unsigned char>(piece[i + 1]);
+            if (next >= 0x80 && next < 0xA0) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
+
+bool isValidPathPiece(std::string_view piece) {
+    return !piece.empty() && piece != "." && piece != ".." && piece.find(':') == std::string_view::npos &&
+           piece.find('\\') == std::string_view::npos && !hasControlCharacter(piece);
+}
 
 bool isAllowedWorkspacePath(std::string_view folder, std::string_view name) {
     if (folder == "thoughts") return name.ends_with(".md");
@@ -38,20 +53,37 @@ bool isAllowedWorkspacePath(std::string_view folder, std::string_view name) {
     return false;
 }
 
-Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& root, std::string_view path,
-                                                   FileSystem& fileSystem) {
+Result<WorkspacePath> parseWorkspacePath(std::string_view path) {
     const auto slash = path.find('/');
     if (slash == std::string_view::npos || path.find('/', slash + 1) != std::string_view::npos) {
         return fail(kInvalidWorkspacePath);
     }
     const auto folder = path.substr(0, slash);
     const auto name = path.substr(slash + 1);
-    if (!isValidPiece(folder) || !isValidPiece(name)) return fail(kInvalidWorkspacePath);
+    if (!isValidPathPiece(folder) || !isValidPathPiece(name)) return fail(kInvalidWorkspacePath);
     if (!isAllowedWorkspacePath(folder, name)) return fail(kOutsideAllowlist);
+    return WorkspacePath{std::string(folder), std::string(name)};
+}
 
-    const auto folderPath = root / std::filesystem::path(std::string(folder));
-    const auto filePath = folderPath / std::filesystem::path(std::string(name));
-    if (fileSystem.isLink(folderPath) || fileSystem.isLink(filePath)) return fail(kSymbolicLink);
+Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& root, std::string_view path,
+                                                   FileSystem& fileSystem) {
+    auto parsed = parseWorkspacePath(path);
+    if (!parsed) return parsed.failure();
+    const auto& [folder, name] = parsed.value();
+    const auto filePath = root / std::filesystem::path(folder) / std::filesystem::path(name);
+
+    // Attributes that cannot be read (most often: nothing there yet) are no link.
+    FileSystem::Folder rootHandle = FileSystem::kNoFolder;
+    if (fileSystem.openRoot(root, /*create=*/false, rootHandle) != FileSystem::EntryStatus::Ok)
+        return filePath;
+    const FolderHandle rootFolder(fileSystem, rootHandle);
+    FileSystem::Folder folderHandle = FileSystem::kNoFolder;
+    const auto opened =
+        fileSystem.openFolder(rootFolder.get(), folder, /*create=*/false, FileSystem::kDefault, folderHandle);
+    if (opened == FileSystem::EntryStatus::Link) return fail(kSymbolicLink);
+    if (opened != FileSystem::EntryStatus::Ok) return filePath;
+    const FolderHandle folderOpen(fileSystem, folderHandle);
+    if (fileSystem.isLink(folderOpen.get(), name)) return fail(kSymbolicLink);
     return filePath;
 }
 

@@ -20,8 +20,24 @@ inline constexpr const char* kWorkspaceFolders[] = {"thoughts", "journal", "task
 
 bool isAllowedWorkspacePath(std::string_view folder, std::string_view name);
 
+// A folder or file name the page may use: not empty, not "." or "..", without a colon, a backslash
+// or a control character.
+bool isValidPathPiece(std::string_view piece);
+
+// A workspace path split into its two pieces.
+struct WorkspacePath {
+    std::string folder;
+    std::string name;
+};
+
+// The form and allowlist checks of a workspace path, touching no file: exactly two pieces, each a
+// valid piece, and a folder and name on the allowlist.
+Result<WorkspacePath> parseWorkspacePath(std::string_view path);
+
 // `<root>/<folder>/<name>` for a workspace path, refusing anything outside the allowlist and any
-// folder or file that is itself a link.
+// folder or file that is itself a link. The store does not use the returned path: it opens each
+// piece from the root's handle without following links, which refuses a link at the moment of
+// use rather than only at this check.
 Result<std::filesystem::path> resolveWorkspacePath(const std::filesystem::path& root, std::string_view path,
                                                    FileSystem& fileSystem = systemFileSystem());
 

@@ -10,56 +10,18 @@ import type { BuilderChatClient } from '../../ui/builder/chatClient';
 import { applyToolCall, previewChanges } from '../../ui/model/operations';
 import type { WorkspaceSnapshot } from '../../ui/model/operations';
 import { WorkspacePersistence } from '../../ui/model/persistence';
-import type { Block, ChatMessage, Thought, ToolCall } from '../../ui/model/records';
+import type { ChatMessage, ToolCall } from '../../ui/model/records';
 import { createAppStore } from '../../ui/model/store/appStore';
 import { createWorkspaceCommands } from '../../ui/model/store/workspaceCommands';
-import type { FileBackend, FileChange, FileMap } from '../../ui/model/storage';
-import { serializeThought } from '../../ui/model/thoughtFile';
-import { median, ms, random, T0, uuidOf, WORDS } from './support';
+import type { FileMap } from '../../ui/model/storage';
+import { median, ms, PreparedBackend, thoughtListing, uuidOf } from './support';
 
 const THOUGHTS = 10_000;
 const ROUNDS = 15;
 const WARM_UP = 3;
 
 export function generateListing(seed: number): FileMap {
-  const next = random(seed);
-  const pick = <T>(items: readonly T[]): T => items[Math.floor(next() * items.length)]!;
-  const files: [string, string][] = [];
-  let blockNumber = THOUGHTS;
-  for (let n = 0; n < THOUGHTS; n += 1) {
-    const blocks: Block[] = [];
-    for (let b = 0, count = 1 + Math.floor(next() * 4); b < count; b += 1) {
-      const words = Array.from({ length: 20 + Math.floor(next() * 40) }, () => pick(WORDS));
-      // Some blocks name other thoughts, so a rename has wiki links to rewrite.
-      if (next() < 0.2) words.push(`[[Thought ${Math.floor(next() * THOUGHTS)}]]`);
-      blocks.push({ id: uuidOf(blockNumber++), content: words.join(' '), createdAt: T0, updatedAt: T0 });
-    }
-    const thought: Thought = {
-      id: uuidOf(n),
-      title: `Thought ${n}`,
-      createdAt: T0,
-      updatedAt: T0,
-      parentId: null,
-      tags: next() < 0.3 ? [pick(WORDS)] : [],
-      links: next() < 0.5 ? [uuidOf(Math.floor(next() * THOUGHTS))] : [],
-      blocks,
-    };
-    files.push([`thoughts/${thought.id}.md`, serializeThought(thought)]);
-  }
-  files.sort(([a], [b]) => (a < b ? -1 : 1));
-  return Object.fromEntries(files);
-}
-
-/** Hands out a prepared listing and accepts every batch, so no disk time enters the figures. */
-class InMemory implements FileBackend {
-  constructor(private readonly listing: FileMap) {}
-  async list() {
-    return this.listing;
-  }
-  async commit(_changes: readonly FileChange[]) {}
-  async location() {
-    return 'Benchmark';
-  }
+  return thoughtListing(seed, THOUGHTS, { titleWord: false, wikiLinks: true });
 }
 
 let callNumber = 0;
@@ -92,7 +54,7 @@ function scriptedModel(calls: ToolCall[]): BuilderChatClient {
 
 export async function run(): Promise<void> {
   const listing = generateListing(20250301);
-  const store = createAppStore(new WorkspacePersistence(new InMemory(listing)));
+  const store = createAppStore(new WorkspacePersistence(new PreparedBackend(listing)));
   await store.getState().load();
   const commands = createWorkspaceCommands(store, { prompt: async () => undefined });
   console.log(`workspace: ${store.getState().thoughts.length} thoughts`);

@@ -5,55 +5,11 @@
 import { isDeepStrictEqual } from 'node:util';
 import { performance } from 'node:perf_hooks';
 import { WorkspacePersistence } from '../../ui/model/persistence';
-import type { Block, Thought, WorkspaceSettings } from '../../ui/model/records';
-import type { FileBackend, FileChange, FileMap } from '../../ui/model/storage';
-import { serializeThought } from '../../ui/model/thoughtFile';
-import { median, ms, random, T0, uuidOf, WORDS } from './support';
+import type { Thought, WorkspaceSettings } from '../../ui/model/records';
+import { median, ms, PreparedBackend, thoughtListing } from './support';
 
 const THOUGHTS = 10_000;
 const SAVES = 25;
-
-function generateListing(seed: number): FileMap {
-  const next = random(seed);
-  const pick = <T>(items: readonly T[]): T => items[Math.floor(next() * items.length)]!;
-  const files: [string, string][] = [];
-  let blockNumber = THOUGHTS;
-  for (let n = 0; n < THOUGHTS; n += 1) {
-    const blocks: Block[] = [];
-    for (let b = 0, count = 1 + Math.floor(next() * 4); b < count; b += 1) {
-      const words = Array.from({ length: 20 + Math.floor(next() * 40) }, () => pick(WORDS));
-      blocks.push({ id: uuidOf(blockNumber++), content: words.join(' '), createdAt: T0, updatedAt: T0 });
-    }
-    const thought: Thought = {
-      id: uuidOf(n),
-      title: `Thought ${n} ${pick(WORDS)}`,
-      createdAt: T0,
-      updatedAt: T0,
-      parentId: null,
-      tags: next() < 0.3 ? [pick(WORDS)] : [],
-      links: next() < 0.5 ? [uuidOf(Math.floor(next() * THOUGHTS))] : [],
-      blocks,
-    };
-    files.push([`thoughts/${thought.id}.md`, serializeThought(thought)]);
-  }
-  files.sort(([a], [b]) => (a < b ? -1 : 1));
-  return Object.fromEntries(files);
-}
-
-/** Hands out a prepared listing and accepts every batch, so only the page's own work is timed. */
-class Prepared implements FileBackend {
-  readonly batches: FileChange[][] = [];
-  constructor(private readonly listing: FileMap) {}
-  async list() {
-    return this.listing;
-  }
-  async commit(changes: readonly FileChange[]) {
-    this.batches.push([...changes]);
-  }
-  async location() {
-    return 'Benchmark';
-  }
-}
 
 async function time(task: () => Promise<unknown>): Promise<number> {
   const start = performance.now();
@@ -67,10 +23,10 @@ function edit(thought: Thought, run: number): Thought {
 }
 
 export async function run(): Promise<void> {
-  const listing = generateListing(20250301);
+  const listing = thoughtListing(20250301, THOUGHTS);
   console.log(`workspace: ${THOUGHTS} thoughts, ${Object.keys(listing).length} files`);
 
-  const backend = new Prepared(listing);
+  const backend = new PreparedBackend(listing);
   const persistence = new WorkspacePersistence(backend);
   let loaded!: { thoughts: Thought[]; workspace: WorkspaceSettings };
   const loadTime = await time(async () => (loaded = await persistence.load()));
@@ -95,7 +51,7 @@ export async function run(): Promise<void> {
 
   // The same last save, from a persistence that has never seen these records: every thought is
   // validated and rendered again. It must send exactly the same batch.
-  const fresh = new Prepared(persistence.raw);
+  const fresh = new PreparedBackend(persistence.raw);
   const reference = new WorkspacePersistence(fresh);
   const before = await reference.load();
   const lastIndex = 200 + (SAVES - 1) * 397;
@@ -103,7 +59,7 @@ export async function run(): Promise<void> {
   previous[lastIndex] = edit(loaded.thoughts[lastIndex]!, SAVES + 1);
   const cold = structuredClone({ thoughts: previous, workspace: before.workspace });
   const coldTime = await time(() => reference.save(cold));
-  const warmBackend = new Prepared(persistence.raw);
+  const warmBackend = new PreparedBackend(persistence.raw);
   const warm = new WorkspacePersistence(warmBackend);
   const warmLoaded = await warm.load();
   const warmState = warmLoaded.thoughts.slice();

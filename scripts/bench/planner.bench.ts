@@ -5,7 +5,7 @@
 // same listing, and the same journal and calendar figures on a workspace of one day.
 import { performance } from 'node:perf_hooks';
 import { WorkspacePersistence } from '../../ui/model/persistence';
-import type { FileBackend, FileChange, FileMap } from '../../ui/model/storage';
+import type { FileMap } from '../../ui/model/storage';
 import { dateFromKey, dateKey, monthGrid } from '../../ui/planner/dates';
 import { JournalRepository } from '../../ui/planner/journalRepository';
 import { createJournalStore, journalText } from '../../ui/planner/journalStore';
@@ -13,27 +13,12 @@ import { dayProgress } from '../../ui/planner/taskOperations';
 import { TaskRepository } from '../../ui/planner/taskRepository';
 import { createTaskStore } from '../../ui/planner/taskStore';
 import { plannerWorkspace } from './plannerWorkspace';
-import { median, ms } from './support';
+import { median, ms, PreparedBackend } from './support';
 
 const us = (value: number): string => `${(value * 1000).toFixed(1)} µs`;
 
 const RUNS = 7;
 const KEYS = 200;
-
-/** Hands out the listing and accepts every batch at once. */
-class Prepared implements FileBackend {
-  writes = 0;
-  constructor(private readonly listing: FileMap) {}
-  async list() {
-    return this.listing;
-  }
-  async commit(_changes: readonly FileChange[]) {
-    this.writes += 1;
-  }
-  async location() {
-    return 'Benchmark';
-  }
-}
 
 async function time(task: () => Promise<unknown> | unknown): Promise<number> {
   const start = performance.now();
@@ -50,7 +35,7 @@ async function cpuTime(task: () => Promise<unknown> | unknown): Promise<number> 
 }
 
 async function loadFigures(listing: FileMap) {
-  const backend = new Prepared(listing);
+  const backend = new PreparedBackend(listing);
   const both: number[] = [];
   const bothCpu: number[] = [];
   const journal: number[] = [];
@@ -90,7 +75,7 @@ async function loadFigures(listing: FileMap) {
 
 /** Per keystroke on today's page: the draft, and the write it starts, until the store is idle. */
 async function keystroke(listing: FileMap, today: string): Promise<number> {
-  const backend = new Prepared(listing);
+  const backend = new PreparedBackend(listing);
   const store = createJournalStore(new JournalRepository(() => backend), { writeSpacingMs: 0 });
   await store.getState().load();
   let text = journalText(store.getState(), today);
@@ -104,13 +89,14 @@ async function keystroke(listing: FileMap, today: string): Promise<number> {
       }),
     );
   }
-  if (backend.writes !== KEYS) throw new Error(`expected ${KEYS} writes, saw ${backend.writes}`);
+  if (backend.batches.length !== KEYS)
+    throw new Error(`expected ${KEYS} writes, saw ${backend.batches.length}`);
   return median(times);
 }
 
 /** The calendar's day information for the 42 days of each of 24 months, as the views compute it. */
 async function monthInfo(listing: FileMap, today: string): Promise<number> {
-  const backend = new Prepared(listing);
+  const backend = new PreparedBackend(listing);
   const journal = createJournalStore(new JournalRepository(() => backend));
   const tasks = createTaskStore(new TaskRepository(() => backend));
   await journal.getState().load();

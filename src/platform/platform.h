@@ -10,6 +10,9 @@ namespace kavilo {
 // The current user's Documents folder.
 Result<std::filesystem::path> documentsFolder();
 
+// Where this user's settings for programs live (XDG_CONFIG_HOME, ~/.config; %APPDATA% on Windows).
+std::filesystem::path userConfigFolder();
+
 // The current user's Downloads folder.
 std::filesystem::path downloadsFolder();
 

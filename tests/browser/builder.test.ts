@@ -1,6 +1,6 @@
 // The builder view in browser mode, where there is no host to relay AI requests: the saved
 // conversation shown as the person said it, a request refused with the desktop-transport message
-// and still saved, the composer's keys, the journal actions' hints, dictation with Chromium's fake
+// and still saved, the composer's keys, an answer added to the journal, dictation with Chromium's fake
 // microphone, and "Clear chat" behind its confirmation.
 import type { Browser, BrowserContext, Locator } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -11,7 +11,7 @@ import { launchBrowser, newAppContext, saveScreenshot } from './harness';
 import { ShellPage } from './shellPage';
 
 const DESKTOP_ONLY =
-  'AI Builder uses the secure desktop transport. Run the desktop app and configure ai-config.json. Voriruza and Graph work offline.';
+  'AI Builder uses the secure desktop transport. Run the desktop app and configure ai-config.json. Thoughts and Graph work offline.';
 
 const SAVED: ChatMessage[] = [
   { role: 'user', content: 'Make the sidebar narrower.' },
@@ -90,12 +90,14 @@ describe('the builder view in browser mode', () => {
     expect(await shell.byId('builder-suggestions').count()).toBe(0);
   });
 
-  it('keeps an answer out of the journal with a clear hint until the journal is there', async () => {
-    const button = shell.byId('add-to-journal');
-    expect(await button.getAttribute('aria-disabled')).toBe('true');
-    expect(await button.getAttribute('title')).toBe('The journal is not available yet.');
-    // Still focusable, so the hint can be read; pressing it does nothing.
-    await button.click({ force: true });
+  it('adds an answer to today’s journal page as it was written', async () => {
+    await shell.byId('add-to-journal').click();
+    const journalPages = async () =>
+      Object.entries(await shell.workspaceFiles())
+        .filter(([path]) => path.startsWith('journal/'))
+        .map(([, text]) => text);
+    await expect.poll(journalPages).toEqual(['Done: the sidebar is **220** pixels wide.']);
+    expect(await shell.byId('add-to-journal').getAttribute('aria-label')).toBe('Added to today’s journal');
     expect(await shell.byId('error-toast').count()).toBe(0);
   });
 

@@ -83,7 +83,7 @@ describe('graph view', () => {
     await page.getByRole('checkbox', { name: 'Shared tags' }).check();
     // Garden and Seeds share "home" but are linked already: no extra edge.
     expect(await counts(page)).toBe('4 thoughts · 6 connections');
-    await view.getByRole('button', { name: 'Voriruza' }).click();
+    await view.getByRole('button', { name: 'Thoughts' }).click();
 
     await page.getByLabel('Filter graph by tag').selectOption('home');
     expect(await counts(page)).toBe('2 thoughts · 1 connection');

@@ -52,6 +52,11 @@ export interface PageOptions {
   viewport?: { width: number; height: number };
   /** Benchmarks poll the page with evaluated strings, which the policy would refuse. */
   bypassCsp?: boolean;
+  /**
+   * Whether the answers carry the policy as a header, as the desktop host sends it (the default);
+   * without it the page is served as a plain static server would, with only its own policy.
+   */
+  policyHeader?: boolean;
   colorScheme?: 'light' | 'dark';
   locale?: string;
 }
@@ -85,7 +90,7 @@ export async function newAppContext(browser: Browser, options: PageOptions = {})
       body: readFileSync(file),
       headers: {
         'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
-        'Content-Security-Policy': contentSecurityPolicy,
+        ...(options.policyHeader === false ? {} : { 'Content-Security-Policy': contentSecurityPolicy }),
       },
     });
   });

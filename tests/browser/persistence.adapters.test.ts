@@ -80,6 +80,50 @@ describe('FolderFileBackend in the browser', () => {
     });
   });
 
+  it('names files it cannot read, keeps a byte order mark, and never writes over what it left out', async () => {
+    const outcome = await page.evaluate(async () => {
+      const { FolderFileBackend } = (window as unknown as PageGlobals).KaviloStorage;
+      const top = await navigator.storage.getDirectory();
+      const picked = await top.getDirectoryHandle('unreadable', { create: true });
+      const thoughts = await picked.getDirectoryHandle('thoughts', { create: true });
+      const put = async (name: string, bytes: number[]) => {
+        const stream = await (await thoughts.getFileHandle(name, { create: true })).createWritable();
+        await stream.write(new Uint8Array(bytes));
+        await stream.close();
+      };
+      await put('bom.md', [0xef, 0xbb, 0xbf, 0x41]);
+      await put('old.md', [0x63, 0x61, 0x66, 0xe9]);
+      await thoughts.getDirectoryHandle('folder.md', { create: true });
+      const backend = new FolderFileBackend(picked as never);
+      const refused = await backend
+        .commit([{ path: 'thoughts/old.md', content: 'café', expected: null }])
+        .then(
+          () => 'written',
+          (error: Error) => error.message,
+        );
+      const bytes = await backend.readBytes();
+      return {
+        listing: await backend.listWithSkipped(),
+        refused,
+        old: [...(bytes['thoughts/old.md'] ?? [])],
+      };
+    });
+    expect(outcome).toEqual({
+      listing: {
+        files: { 'thoughts/bom.md': '\ufeffA' },
+        skipped: [
+          { path: 'thoughts/folder.md', reason: 'This is a folder or a special file, not a regular file.' },
+          {
+            path: 'thoughts/old.md',
+            reason: 'The file is not UTF-8 text. Save it as UTF-8 in a text editor to open it here.',
+          },
+        ],
+      },
+      refused: 'Cannot read existing file',
+      old: [0x63, 0x61, 0x66, 0xe9],
+    });
+  });
+
   it('refuses a batch before any write when another writer changed a file', async () => {
     const outcome = await page.evaluate(async () => {
       const { FolderFileBackend } = (window as unknown as PageGlobals).KaviloStorage;
@@ -168,12 +212,30 @@ describe('FolderFileBackend in the browser', () => {
       const removed = failure(
         backend.commit([{ path: '.kavilo/layout.json', content: null, expected: '{}' }]),
       );
+      // A value that is not text, as another build of the app might have left: never overwritten.
+      await new Promise<void>((resolve, reject) => {
+        const open = indexedDB.open('kavilo-mobile-files-v1', 1);
+        open.onsuccess = () => {
+          const transaction = open.result.transaction('files', 'readwrite');
+          transaction.objectStore('files').put(new Uint8Array([1, 2]), 'thoughts/blob.md');
+          transaction.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          transaction.onerror = () => reject(transaction.error);
+        };
+        open.onerror = () => reject(open.error);
+      });
+      const overBlob = await failure(
+        backend.commit([{ path: 'thoughts/blob.md', content: 'text', expected: null }]),
+      );
       return {
         outsider: await outsider,
         twice: await twice,
         stale: await stale,
         removed: await removed,
-        listed: await backend.list(),
+        overBlob,
+        listed: await backend.listWithSkipped(),
         location: await backend.location(),
       };
     });
@@ -182,7 +244,11 @@ describe('FolderFileBackend in the browser', () => {
       twice: 'Invalid workspace path',
       stale: 'Files changed outside Kavilo. Reload the workspace before saving.',
       removed: 'succeeded',
-      listed: { 'thoughts/a.md': 'A' },
+      overBlob: 'Cannot read existing file',
+      listed: {
+        files: { 'thoughts/a.md': 'A' },
+        skipped: [{ path: 'thoughts/blob.md', reason: 'The file cannot be read. Check its permissions.' }],
+      },
       location: 'Browser storage - export a backup in Settings',
     });
   });

@@ -51,6 +51,36 @@ export class ShellPage {
     });
   }
 
+  /** What has the keyboard focus: its test id, the thought of a list row, its tag and text. */
+  async focused(): Promise<{ testId: string | null; row: string | null; tag: string; text: string }> {
+    return this.page.evaluate(() => {
+      const element = document.activeElement as HTMLElement | null;
+      return {
+        testId: element?.getAttribute('data-testid') ?? null,
+        row: element?.getAttribute('data-row-title') ?? null,
+        tag: element?.tagName.toLowerCase() ?? '',
+        text: (element?.getAttribute('aria-label') ?? element?.textContent ?? '').trim(),
+      };
+    });
+  }
+
+  /** Takes the focus away from whatever has it, so the next Tab starts from the top. */
+  async blur(): Promise<void> {
+    await this.page.evaluate(() => {
+      // Focusing the body (briefly focusable) moves the browser's Tab starting point there too.
+      document.body.tabIndex = -1;
+      document.body.focus();
+      document.body.removeAttribute('tabindex');
+    });
+  }
+
+  /** The element's box on screen, for checks that one thing does not cover another. */
+  async box(id: string): Promise<{ x: number; y: number; width: number; height: number }> {
+    const box = await this.byId(id).boundingBox();
+    if (!box) throw new Error(`${id} is not on screen.`);
+    return box;
+  }
+
   async sidebarWidth(): Promise<number> {
     return this.byId('sidebar').evaluate((element) => element.getBoundingClientRect().width);
   }

@@ -45,7 +45,7 @@ describe('thoughts in browser mode', () => {
     await shell.settled();
 
     expect(await app.title()).toBe('Plan for Monday Trip and more');
-    expect(await app.byId('thought-meta').textContent()).toMatch(/^3 thoughts · Started \w+ \d+$/);
+    expect(await app.byId('thought-meta').textContent()).toMatch(/^3 blocks · Started \w+ \d+$/);
     expect(await app.blockTexts()).toEqual([
       'Plan for Monday Trip and more words here',
       'Second thought with bold text',
@@ -133,9 +133,11 @@ describe('thoughts in browser mode', () => {
     await app.byId('search-results').waitFor();
     const results = app.byId('search-result');
     await expect.poll(() => results.count()).toBe(1);
+    // The excerpt reads as the block does on screen, without its markup, the match marked.
     expect(await results.locator('.search-result-snippet').textContent()).toBe(
-      'Third line one\nline two [[Packing]]',
+      'Third line one line two Packing',
     );
+    expect(await results.locator('.search-result-snippet mark').textContent()).toBe('Packing');
     await search.fill('nothing like this');
     await expect.poll(() => app.byId('search-results').textContent()).toContain('No thoughts found.');
     await search.fill('   ');
@@ -215,7 +217,7 @@ describe('thoughts in browser mode', () => {
     await expect
       .poll(() => app.page.locator('.thought-heading .eyebrow').textContent())
       .toBe('ВАШЕ ПРОСТРАНСТВО МЫСЛЕЙ');
-    expect(await app.byId('thought-meta').textContent()).toMatch(/^3 мысли · Начато \d+ \p{L}+$/u);
+    expect(await app.byId('thought-meta').textContent()).toMatch(/^3 блока · Начато \d+ \p{L}+$/u);
     expect(await app.page.getByRole('button', { name: 'Фото / аудио' }).count()).toBe(1);
     expect(await app.page.getByRole('button', { name: 'Голосовое' }).count()).toBe(1);
     expect(await app.byId('composer').getAttribute('placeholder')).toBe('Напишите мысль...');

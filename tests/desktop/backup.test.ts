@@ -38,7 +38,21 @@ describe('desktop backup export', () => {
     throw new Error('no archive appeared in the Downloads folder');
   }
 
-  it('saves the archive of every workspace file to Downloads without overwriting', async () => {
+  /** Waits for a toast that tells where `name` went, and returns its text. */
+  async function toastFor(name: string): Promise<string> {
+    const expected = `Backup saved to ${join(downloads, name)}`;
+    for (let i = 0; i < 100; i++) {
+      const texts = await app.execute<string[]>(
+        `return [...document.querySelectorAll('[data-testid="info-toast"]')].map((toast) => toast.textContent ?? '');`,
+      );
+      const found = texts.find((text) => text.includes(expected));
+      if (found !== undefined) return found;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error(`no toast says "${expected}"`);
+  }
+
+  it('saves the archive of every workspace file to Downloads without overwriting, and says where', async () => {
     await app.waitForText('[data-testid="welcome"]', (text) => text.length > 0);
     await app.click('[data-testid="create-first-thought"]');
     await app.waitForText('[data-testid="thought-count"]', (text) => text.startsWith('1 thought'));
@@ -47,6 +61,7 @@ describe('desktop backup export', () => {
 
     const first = await exportOnce();
     expect(first).toHaveLength(1);
+    await toastFor(first[0] as string);
     const entries = unzipSync(new Uint8Array(readFileSync(join(downloads, first[0] as string))));
     const thought = Object.keys(entries).find((name) => name.startsWith('thoughts/'));
     expect(thought).toBeDefined();
@@ -54,6 +69,10 @@ describe('desktop backup export', () => {
 
     const second = await exportOnce();
     expect(second).toHaveLength(2);
-    expect(second).toContain((first[0] as string).replace(/\.zip$/, ' (2).zip'));
+    const renamed = (first[0] as string).replace(/\.zip$/, ' (2).zip');
+    expect(second).toContain(renamed);
+    // The toast names the file as saved, not as offered.
+    await toastFor(renamed);
+    await app.screenshot('desktop-backup-toast');
   });
 });

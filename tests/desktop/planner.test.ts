@@ -1,6 +1,6 @@
 // The journal and the tasks in the real desktop app: a journal entry and a task written through
 // the views land on disk, through the host's commit, with exactly the expected bytes.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -59,6 +59,17 @@ describe('journal and tasks in the desktop app', () => {
       'Desktop diary: ёлка, naïve café.',
     );
     await app.screenshot('desktop-journal');
+  });
+
+  it('shows the page another program changed while the journal is open, without a reload', async () => {
+    writeFileSync(join(workspace, 'journal', `${today}.md`), 'Rewritten in another editor.');
+    await until<string>(
+      `return document.querySelector('[data-testid="journal-text"]')?.value ?? '';`,
+      (text) => text === 'Rewritten in another editor.',
+    );
+    expect(
+      await app.execute<boolean>(`return document.querySelector('[data-testid="view-journal"]') !== null;`),
+    ).toBe(true);
   });
 
   it('writes a planned task to the day file as two-space JSON with a final line feed', async () => {

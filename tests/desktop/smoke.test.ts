@@ -12,7 +12,7 @@ describe('desktop app', () => {
     workspace = mkdtempSync(join(tmpdir(), 'kavilo-desktop-'));
     mkdirSync(join(workspace, 'thoughts'));
     writeFileSync(join(workspace, 'thoughts', 'first.md'), '# First\n');
-    writeFileSync(join(workspace, 'thoughts', 'second.md'), '# Second\n');
+    writeFileSync(join(workspace, 'thoughts', 'second.md'), '---\ntitle: [Second\n---\n');
     app = await DesktopApp.start({ workspace });
   });
 
@@ -22,11 +22,11 @@ describe('desktop app', () => {
   });
 
   it('shows what it read through the bridge', async () => {
-    // Neither file is a thought file: both are read, reported, and left alone.
-    const warnings = await app.waitForText('[data-testid="warning-banner"]', (t) => t.includes('second.md'));
-    expect(warnings).toBe(
-      'Could not read thoughts/first.md. Original file preserved. Could not read thoughts/second.md. Original file preserved.',
-    );
+    // A Markdown note opens as a thought; a file whose frontmatter is not YAML is reported and left alone.
+    const warning = await app.waitForText('[data-testid="warning-message"]', (t) => t.includes('second.md'));
+    expect(warning).toBe('Could not read thoughts/second.md. Original file preserved.');
+    expect(await app.text('[data-testid="warning-reason"]')).toBe('The frontmatter is not valid YAML');
+    expect(await app.waitForText('[data-testid="thought-title"]', (t) => t !== '')).toBe('First');
     await app.click('[data-testid="topbar-settings"]');
     expect(await app.waitForText('[data-testid="location"]', (t) => t !== '')).toBe(workspace);
     await app.screenshot('desktop-smoke');

@@ -1,6 +1,7 @@
 // The main thought journey in the real desktop app: blocks written through the composer (the first
 // names the thought), a wiki link followed to a missing thought and created, a tag added, and the
-// thought's file read from disk afterwards holds exactly what the screen shows.
+// thought's file read from disk afterwards holds exactly what the screen shows; and a footnote
+// link that moves within its block instead of leaving the app.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -130,5 +131,38 @@ describe('thoughts in the desktop app', () => {
       times: plan.blocks.map((block) => block.createdAt),
       broken: 0,
     });
+  });
+
+  it('follows a footnote within its own block and stays on the app', async () => {
+    await app.click('[data-testid="new-thought"]');
+    await until<string | null>(title, (text) => text === 'Untitled Thought');
+    // Typed line breaks take a key round trip each, so the composer gets its text as a paste would.
+    const text = ['See this[^1]', ...Array.from({ length: 30 }, () => 'filler'), '[^1]: The note'].join(
+      '\n\n',
+    );
+    await app.execute(`
+      const field = document.querySelector('[data-testid="composer"]');
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, ${JSON.stringify(text)});
+      field.dispatchEvent(new Event('input', { bubbles: true }));`);
+    const before = await app.execute<number>(blockCount);
+    await app.click('button[aria-label="Send thought"]');
+    await until<number>(blockCount, (count) => count === before + 1);
+    await settled();
+    const contents = [...thoughtsOnDisk().values()].flatMap((thought) =>
+      thought.blocks.map((b) => b.content),
+    );
+    expect(contents).toContain(text);
+
+    const inView = (selector: string) => `
+      const element = document.querySelector(${JSON.stringify(selector)});
+      if (!element) return false;
+      const box = element.getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= window.innerHeight;`;
+    expect(await app.execute<boolean>(inView('li[id="user-content-fn-1"]'))).toBe(false);
+    await app.click('[data-footnote-ref]');
+    await until<boolean>(inView('li[id="user-content-fn-1"]'), (shown) => shown);
+    await app.click('[data-footnote-backref]');
+    await until<boolean>(inView('[data-footnote-ref]'), (shown) => shown);
+    expect(await app.execute<string>('return location.href')).toBe('kavilo://app/index.html');
   });
 });

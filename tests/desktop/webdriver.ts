@@ -2,9 +2,10 @@
 // The app is started by the driver (with --automation, which lets WebKit hand its main view to
 // the session); each harness owns one driver process and one session.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { dirname, resolve } from 'node:path';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
 
 // KAVILO_APP_BINARY points at a binary built elsewhere, for example in a private build folder.
 export const appBinary = process.env.KAVILO_APP_BINARY ?? resolve(import.meta.dirname, '../../build/kavilo');
@@ -26,8 +27,16 @@ async function freePort(): Promise<number> {
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 export interface DesktopOptions {
+  /** The workspace, passed as KAVILO_WORKSPACE. */
   workspace: string;
   env?: Record<string, string>;
+  /** Arguments after --automation, e.g. a workspace folder. */
+  args?: string[];
+  /**
+   * The user's configuration folder (XDG_CONFIG_HOME), where the app remembers its window. A fresh
+   * one is made and removed with the app unless given, so tests never touch the real one.
+   */
+  configHome?: string;
 }
 
 export class DesktopApp {
@@ -35,12 +44,23 @@ export class DesktopApp {
     private readonly driver: ChildProcess,
     private readonly base: string,
     private readonly sessionId: string,
+    /** When the driver was asked to start the app (epoch milliseconds), for start-up timings. */
+    readonly requestedAt: number,
   ) {}
+
+  private ownConfigHome: string | null = null;
 
   static async start(options: DesktopOptions): Promise<DesktopApp> {
     const port = await freePort();
+    const givenConfigHome = options.configHome ?? options.env?.XDG_CONFIG_HOME;
+    const ownConfigHome = givenConfigHome ? null : mkdtempSync(join(tmpdir(), 'kavilo-config-'));
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-      env: { ...process.env, ...options.env, KAVILO_WORKSPACE: options.workspace },
+      env: {
+        ...process.env,
+        ...options.env,
+        KAVILO_WORKSPACE: options.workspace,
+        XDG_CONFIG_HOME: givenConfigHome ?? ownConfigHome ?? '',
+      },
       stdio: ['ignore', 'ignore', 'inherit'],
     });
     const base = `http://127.0.0.1:${port}`;
@@ -58,15 +78,21 @@ export class DesktopApp {
     }
     const capabilities = {
       capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation'] } },
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation', ...(options.args ?? [])] },
+        },
       },
     };
     try {
+      const requestedAt = Date.now();
       // Without --automation the driver waits forever, so the request gets its own deadline.
       const answer = await call(base, 'POST', '/session', capabilities, 30_000);
-      return new DesktopApp(driver, base, (answer as { sessionId: string }).sessionId);
+      const app = new DesktopApp(driver, base, (answer as { sessionId: string }).sessionId, requestedAt);
+      app.ownConfigHome = ownConfigHome;
+      return app;
     } catch (error) {
       driver.kill();
+      if (ownConfigHome) rmSync(ownConfigHome, { recursive: true, force: true });
       throw error;
     }
   }
@@ -129,6 +155,32 @@ export class DesktopApp {
     throw new Error(`Timed out waiting for ${selector}; last text: ${JSON.stringify(last)}`);
   }
 
+  /** The window's position and outer size in screen pixels. */
+  async windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
+    return (await this.command('GET', '/window/rect')) as {
+      x: number;
+      y: number;
+      width: number;
+      height: number;
+    };
+  }
+
+  async setWindowRect(rect: { x?: number; y?: number; width?: number; height?: number }): Promise<void> {
+    await this.command('POST', '/window/rect', rect);
+  }
+
+  /**
+   * Presses a key chord as a person would, through the window: modifiers down, the key, all up
+   * again. Keys are WebDriver key values ("\uE009" is Control).
+   */
+  async pressChord(...keys: string[]): Promise<void> {
+    const down = keys.map((value) => ({ type: 'keyDown', value }));
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+    await this.command('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }],
+    });
+  }
+
   /** Saves a viewport screenshot (WebGL included) under artifacts/ and returns its path. */
   async screenshot(name: string): Promise<string> {
     const data = (await this.command('GET', '/screenshot')) as string;
@@ -145,6 +197,7 @@ export class DesktopApp {
       this.driver.kill();
       // WebKit's helper processes outlive the app for a moment.
       await sleep(500);
+      if (this.ownConfigHome) rmSync(this.ownConfigHome, { recursive: true, force: true });
     }
   }
 }

@@ -10,7 +10,7 @@ add_executable(ai_tests
     ai/account_test.cpp
     ai/ai_invoke_test.cpp
 )
-target_include_directories(ai_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ai)
+target_include_directories(ai_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ai ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(ai_tests PRIVATE ${KAVILO_WARNINGS})
 target_link_libraries(ai_tests PRIVATE kavilo_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(ai_tests PRIVATE

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "bridge.h"
+
 #include "commands.h"
+#include "host_runtime.h"
+#include "json_text.h"
 #include "page_scripts.h"
 #include "test_support.h"
 #include "utf8.h"
@@ -93,9 +97,57 @@ TEST(Bridge, HandWrittenStringsMatchTheJsonLibrary) {
     }
 }
 
+TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        bool tooDeep;
+    };
+    const Case cases[] = {
+        {"[[1]]", 2, false},
+        {"[[[1]]]", 2, true},
+        {R"({"a":{"b":[]}})", 3, false},
+        {R"({"a":{"b":[{}]}})", 3, true},
+        {R"(["[[[[", "{{{{"])", 1, false},
+        {R"(["\"[[[["])", 1, false},
+        {R"(["\\", [[]]])", 2, true},
+        {"]]]][[", 2, false},  // not JSON: the parser says so, the scan only counts
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(exceedsJsonDepth(c.text, c.limit), c.tooDeep) << c.text;
+    }
+    EXPECT_TRUE(
+        parseJson(std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']')).is_discarded());
+    EXPECT_EQ(parseJson(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']')).dump().size(),
+              2 * kMaxJsonDepth);
+}
+
+// A page script can post anything; a message nested a hundred thousand levels deep is refused
+// like any other malformed message instead of taking the host down.
+TEST(Bridge, RefusesADeeplyNestedMessage) {
+    test::TempDir root;
+    HostRuntime runtime(buildCommandTable());
+    runtime.start(root.path());
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    for (const std::string& message : {R"({"command":"commit_files","args":{"changes":)" + deep + "}}",
+                                       R"({"command":"read_workspace","args":null,"extra":)" + deep + "}"}) {
+        std::optional<Result<std::string>> answer;
+        runtime.handleMessage(
+            message, [&](const Result<std::string>& reply) { answer = reply; },
+            [](std::function<void()> task) { task(); });
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_FALSE(answer->ok());
+        EXPECT_EQ(answer->error(), "Malformed command message");
+    }
+    ::unsetenv("KAVILO_WORKSPACE");
+}
+
 TEST(Bridge, WorkspaceCommandsRunOnTheMainThreadExceptTheListing) {
     const CommandTable table = buildCommandTable();
-    for (const char* name : {"commit_files", "workspace_location"}) {
+    const std::set<std::string> workspace = {"commit_files",   "workspace_location", "read_files",
+                                             "list_backups",   "read_backup",        "delete_backups",
+                                             "workspace_warnings"};
+    for (const auto& name : workspace) {
         ASSERT_NE(table.find(name), nullptr) << name;
         EXPECT_EQ(table.find(name)->runsOn, RunsOn::MainThread) << name;
     }
@@ -103,8 +155,7 @@ TEST(Bridge, WorkspaceCommandsRunOnTheMainThreadExceptTheListing) {
     ASSERT_NE(table.find("read_workspace"), nullptr);
     EXPECT_EQ(table.find("read_workspace")->runsOn, RunsOn::Background);
     for (const auto& name : table.names()) {
-        const bool workspace = name == "commit_files" || name == "workspace_location";
-        if (!workspace) {
+        if (workspace.count(name) == 0) {
             EXPECT_EQ(table.find(name)->runsOn, RunsOn::Background) << name;
         }
     }

@@ -1,7 +1,9 @@
-// Commits through the invoke mode and kills the process with SIGKILL at random moments, then
-// checks that every workspace file holds exactly its old or its new text and every backup copy is
-// whole. Prints the number of trials, of those killed before they finished, and of failures; exits
-// non-zero on any failure.
+// Commits multi-file batches through the invoke mode and kills the process with SIGKILL at random
+// moments; then, in some trials, another program edits, deletes or creates a file of the batch;
+// then a fresh start (`invoke read_workspace`) runs recovery. Afterwards every batch must be all
+// old or all new (apart from the file edited from outside, which must hold that edit), no file
+// torn, every backup copy whole and present for a batch that landed, no temporary file or journal
+// left. Prints the figures; exits non-zero on any failure.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,33 +26,50 @@ namespace {
 using namespace kavilo::test;
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 6;
+constexpr int kFiles = 8;
 
-std::string text(char fill, int index) { return std::string(40'000 + index * 997, fill) + "\n"; }
+std::string text(char fill, int index) { return std::string(20'000 + index * 997, fill) + "\n"; }
 
 std::string pathOf(int i) { return "thoughts/note-" + std::to_string(i) + ".md"; }
 
-void prepare(const fs::path& root) {
-    fs::remove_all(root);
-    for (int i = 0; i < kFiles; ++i) writeBytes(root / pathOf(i), text('o', i));
+// One trial's batch: for each of the files, what it holds before and what the batch makes of it
+// (nullopt: absent). Every batch creates, replaces and deletes.
+struct Batch {
+    std::map<std::string, std::optional<std::string>> before, after;
+};
+
+Batch makeBatch(std::mt19937& random) {
+    Batch batch;
+    for (int i = 0; i < kFiles; ++i) {
+        const int kind = i < 3 ? i : static_cast<int>(random() % 3);  // 0 create, 1 replace, 2 delete
+        batch.before[pathOf(i)] = kind == 0 ? std::nullopt : std::optional(text('o', i));
+        batch.after[pathOf(i)] = kind == 2 ? std::nullopt : std::optional(text('n', i));
+    }
+    return batch;
 }
 
-std::string batch() {
+std::string commitArgs(const Batch& batch) {
+    auto optional = [](const std::optional<std::string>& text) {
+        return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+    };
     nlohmann::json changes = nlohmann::json::array();
-    for (int i = 0; i < kFiles; ++i) {
-        // One deletion, one creation, the rest replaced.
-        if (i == 0) {
-            changes.push_back({{"path", pathOf(i)}, {"content", nullptr}, {"expected", text('o', i)}});
-        } else {
-            changes.push_back({{"path", pathOf(i)}, {"content", text('n', i)}, {"expected", text('o', i)}});
-        }
+    for (const auto& [path, after] : batch.after) {
+        changes.push_back(
+            {{"path", path}, {"content", optional(after)}, {"expected", optional(batch.before.at(path))}});
     }
-    changes.push_back({{"path", "thoughts/created.md"}, {"content", text('n', 99)}, {"expected", nullptr}});
     return nlohmann::json{{"changes", changes}}.dump();
 }
 
-// Starts `kavilo invoke commit_files -` with the batch on stdin; returns its pid.
-pid_t startCommit(const fs::path& root, const std::string& input) {
+void prepare(const fs::path& root, const Batch& batch) {
+    fs::remove_all(root);
+    fs::create_directories(root / "thoughts");
+    for (const auto& [path, text] : batch.before) {
+        if (text) writeBytes(root / path, *text);
+    }
+}
+
+// Starts `kavilo invoke <command> -` with `input` on stdin; returns its pid.
+pid_t start(const fs::path& root, const char* command, const std::string& input) {
     int in[2];
     if (::pipe(in) != 0) std::abort();
     const pid_t pid = ::fork();
@@ -62,7 +81,7 @@ pid_t startCommit(const fs::path& root, const std::string& input) {
         const int devnull = ::open("/dev/null", O_WRONLY);
         ::dup2(devnull, 1);
         ::dup2(devnull, 2);
-        ::execl(KAVILO_BINARY, KAVILO_BINARY, "invoke", "commit_files", "-", static_cast<char*>(nullptr));
+        ::execl(KAVILO_BINARY, KAVILO_BINARY, "invoke", command, "-", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(in[0]);
@@ -75,78 +94,150 @@ pid_t startCommit(const fs::path& root, const std::string& input) {
     return pid;
 }
 
-// Empty when the folder is consistent; otherwise what is wrong.
-std::string check(const fs::path& root) {
+struct Figures {
+    int trials = 0, killedInFlight = 0, outsideEdits = 0, allOld = 0, allNew = 0;
+    int halfApplied = 0, tornFiles = 0, lostBackups = 0, outsideEditsOverwritten = 0, leftovers = 0;
+};
+
+std::optional<std::string> fileAt(const std::map<std::string, std::string>& files, const std::string& path) {
+    const auto it = files.find(path);
+    return it == files.end() ? std::nullopt : std::optional(it->second);
+}
+
+// Counts what is wrong with the folder after the restart. `outside` names the file another
+// program changed after the kill, and `outsideText` what it left there.
+void check(const fs::path& root, const Batch& batch, const std::string& outside,
+           const std::optional<std::string>& outsideText, Figures& figures, int trial) {
     const auto files = snapshot(root);
-    std::map<std::string, std::string> oldTexts, newTexts;
-    for (int i = 0; i < kFiles; ++i) {
-        oldTexts[pathOf(i)] = text('o', i);
-        if (i != 0) newTexts[pathOf(i)] = text('n', i);
-    }
-    newTexts["thoughts/created.md"] = text('n', 99);
-    for (int i = 0; i < kFiles; ++i) {
-        const auto it = files.find(pathOf(i));
-        const bool isOld = it != files.end() && it->second == oldTexts[pathOf(i)];
-        const bool isNew =
-            i == 0 ? it == files.end() : it != files.end() && it->second == newTexts[pathOf(i)];
-        if (!isOld && !isNew) return pathOf(i) + " is neither old nor new";
-    }
-    if (const auto it = files.find("thoughts/created.md");
-        it != files.end() && it->second != newTexts["thoughts/created.md"]) {
-        return "thoughts/created.md is partial";
-    }
-    for (const auto& [path, bytes] : files) {
-        const auto marker = path.find("backups/");
-        if (marker == std::string::npos) continue;
-        const auto slash = path.find('/', marker + 8);
-        const std::string workspacePath = path.substr(slash + 1);
-        if (workspacePath.find("/.tmp") != std::string::npos) continue;  // an unfinished copy, never renamed
-        if (oldTexts.count(workspacePath) == 0 || oldTexts[workspacePath] != bytes) {
-            return "backup " + path + " is not whole";
+    bool anyOld = false, anyNew = false;
+    for (const auto& [path, after] : batch.after) {
+        const auto now = fileAt(files, path);
+        const auto& before = batch.before.at(path);
+        if (path == outside) {
+            if (now != outsideText) {
+                ++figures.outsideEditsOverwritten;
+                std::cerr << "trial " << trial << ": the outside edit of " << path << " was overwritten\n";
+            }
+            continue;
+        }
+        // A text that is both (a file created and deleted) says nothing.
+        if (now == before && now == after) continue;
+        if (now == before) {
+            anyOld = true;
+        } else if (now == after) {
+            anyNew = true;
+        } else {
+            ++figures.tornFiles;
+            std::cerr << "trial " << trial << ": " << path << " is neither old nor new\n";
         }
     }
-    return {};
+    if (anyOld && anyNew) {
+        ++figures.halfApplied;
+        std::cerr << "trial " << trial << ": the batch is half applied\n";
+    }
+    figures.allOld += anyOld && !anyNew ? 1 : 0;
+    figures.allNew += anyNew && !anyOld ? 1 : 0;
+
+    // Backups: every copy whole; when the batch landed, a copy of every text it replaced.
+    std::map<std::string, int> copies;
+    for (const auto& [path, bytes] : files) {
+        if (!path.starts_with(".kavilo/backups/")) continue;
+        const auto workspacePath = path.substr(path.find('/', 16) + 1);
+        const auto before = batch.before.count(workspacePath) ? batch.before.at(workspacePath) : std::nullopt;
+        if (before != bytes) {
+            ++figures.lostBackups;
+            std::cerr << "trial " << trial << ": backup " << path << " is not whole\n";
+        }
+        ++copies[workspacePath];
+    }
+    if (anyNew && !anyOld) {
+        for (const auto& [path, before] : batch.before) {
+            if (before && copies[path] == 0) {
+                ++figures.lostBackups;
+                std::cerr << "trial " << trial << ": no backup of " << path << '\n';
+            }
+        }
+    }
+    for (const auto& [path, bytes] : files) {
+        if (path.find("/.tmp") != std::string::npos || path == ".kavilo/commit-journal.json") {
+            ++figures.leftovers;
+            std::cerr << "trial " << trial << ": " << path << " was left behind\n";
+        }
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int trials = argc > 1 ? std::atoi(argv[1]) : 200;
+    // A commit killed before it read all of its input must not take the trials down with it.
+    ::signal(SIGPIPE, SIG_IGN);
     TempDir base;
     const fs::path root = base / "ws";
-    const std::string input = batch();
+    std::mt19937 random(12345);
 
     // One undisturbed commit first: the batch must work at all.
-    prepare(root);
-    int status = 0;
-    ::waitpid(startCommit(root, input), &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !check(root).empty()) {
-        std::cerr << "the undisturbed commit failed\n";
-        return 1;
+    {
+        const Batch batch = makeBatch(random);
+        prepare(root, batch);
+        int status = 0;
+        ::waitpid(start(root, "commit_files", commitArgs(batch)), &status, 0);
+        Figures figures;
+        check(root, batch, "", std::nullopt, figures, -1);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || figures.allNew != 1) {
+            std::cerr << "the undisturbed commit failed\n";
+            return 1;
+        }
     }
 
     // Kills land at a random moment below a limit that follows the outcomes: it shrinks when a
     // commit finished first and grows when it was cut short, so about half of the kills hit a
     // commit in flight, on a fast machine or a slow one.
-    std::mt19937 random(12345);
     double limit = 50'000;  // microseconds
-    int failures = 0, completed = 0;
+    Figures figures;
     for (int trial = 0; trial < trials; ++trial) {
-        prepare(root);
-        const pid_t pid = startCommit(root, input);
+        const Batch batch = makeBatch(random);
+        prepare(root, batch);
+        const pid_t pid = start(root, "commit_files", commitArgs(batch));
         std::uniform_int_distribution<long> delay(0, static_cast<long>(limit));
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
+        int status = 0;
         ::waitpid(pid, &status, 0);
         const bool finished = WIFEXITED(status);
-        completed += finished ? 1 : 0;
+        figures.killedInFlight += finished ? 0 : 1;
         limit = std::clamp(limit * (finished ? 0.85 : 1.15), 1'000.0, 2'000'000.0);
-        if (auto problem = check(root); !problem.empty()) {
-            ++failures;
-            std::cerr << "trial " << trial << ": " << problem << '\n';
+
+        // In every third trial another program changes a file of the batch before the restart:
+        // rewrites it, deletes it, or creates it.
+        std::string outside;
+        std::optional<std::string> outsideText;
+        if (trial % 3 == 0) {
+            ++figures.outsideEdits;
+            outside = pathOf(static_cast<int>(random() % kFiles));
+            if (random() % 4 == 0) {
+                fs::remove(root / outside);
+            } else {
+                outsideText = "edited by another program in trial " + std::to_string(trial) + "\n";
+                writeBytes(root / outside, *outsideText);
+            }
         }
+        ::waitpid(start(root, "read_workspace", "{}"), &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::cerr << "trial " << trial << ": the restart failed\n";
+            ++figures.halfApplied;
+        }
+        check(root, batch, outside, outsideText, figures, trial);
+        ++figures.trials;
     }
-    std::cout << "crash trials: " << trials << " trials, " << trials - completed
-              << " killed before they finished, " << failures << " failures\n";
+    const int failures = figures.halfApplied + figures.tornFiles + figures.lostBackups +
+                         figures.outsideEditsOverwritten + figures.leftovers;
+    std::cout << "crash trials: " << figures.trials << " trials of " << kFiles << "-file batches, "
+              << figures.killedInFlight << " killed before they finished, " << figures.outsideEdits
+              << " with an outside edit before the restart; after the restart " << figures.allOld
+              << " all old, " << figures.allNew << " all new; " << figures.halfApplied << " half applied, "
+              << figures.tornFiles << " torn files, " << figures.lostBackups << " lost backups, "
+              << figures.outsideEditsOverwritten << " outside edits overwritten, " << figures.leftovers
+              << " temporary files or journals left\n";
     return failures == 0 ? 0 : 1;
 }

@@ -31,6 +31,23 @@ TEST(InvokeMode, ListsAndCommitsLikeTheWindow) {
     EXPECT_FALSE(readBytes(root / "thoughts/b.md"));
 }
 
+TEST(InvokeMode, NamesTheFilesItLeftOutWhenAsked) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "A");
+    writeBytes(root / "thoughts/old.md", "caf\xE9");
+
+    auto plain = invoke(root.path(), "read_workspace");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out, "{\"thoughts/a.md\":\"A\"}\n");
+
+    auto asked = invoke(root.path(), "read_workspace", R"({"skipped":true})");
+    ASSERT_EQ(asked.exitCode, 0) << asked.err;
+    EXPECT_EQ(asked.out,
+              "{\"files\":{\"thoughts/a.md\":\"A\"},\"skipped\":[{\"path\":\"thoughts/old.md\",\"reason\":"
+              "\"The file is not UTF-8 text. Save it as UTF-8 in a text editor to open it here.\"}]}\n");
+    EXPECT_EQ(nlohmann::json::parse(asked.out)["files"], nlohmann::json::parse(plain.out));
+}
+
 TEST(InvokeMode, RefusesBadCallsWithAMessageAndChangesNothing) {
     struct Case {
         const char* command;
@@ -58,6 +75,21 @@ TEST(InvokeMode, RefusesBadCallsWithAMessageAndChangesNothing) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(snapshot(root.path()), before);
     }
+}
+
+TEST(InvokeMode, TakesLargeArgumentsFromStandardInputWhole) {
+    TempDir root;
+    // Multi-byte characters everywhere, so some straddle every block boundary of the reader.
+    std::string content;
+    while (content.size() < 3'000'000) content += "Привет, мир — \xF0\x9F\x98\x80 line\n";
+    const std::string args =
+        nlohmann::json(
+            {{"changes", nlohmann::json::array(
+                             {{{"path", "thoughts/big.md"}, {"content", content}, {"expected", nullptr}}})}})
+            .dump();
+    auto committed = invoke(root.path(), "commit_files", args);
+    ASSERT_EQ(committed.exitCode, 0) << committed.err;
+    EXPECT_EQ(readBytes(root / "thoughts/big.md"), content);
 }
 
 TEST(InvokeMode, ReportsTheRootAsResolvedAndCreatesIt) {

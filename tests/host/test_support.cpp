@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -47,10 +50,10 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
     std::map<std::string, std::string> files;
     if (!std::filesystem::exists(folder)) return files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[std::filesystem::relative(entry.path(), folder).string()] =
-                readBytes(entry.path()).value_or("");
-        }
+        const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+        // The store's lock between processes: empty, and there from the first locked operation on.
+        if (relative == ".kavilo/workspace.lock") continue;
+        if (entry.is_regular_file()) files[relative] = readBytes(entry.path()).value_or("");
     }
     return files;
 }
@@ -72,9 +75,16 @@ std::string drain(int fd) {
 }  // namespace
 
 ProcessResult runBinary(const std::vector<std::string>& args,
-                        const std::map<std::string, std::string>& environment, const std::string& input) {
+                        const std::map<std::string, std::string>& environment, const std::string& input,
+                        std::chrono::milliseconds limit) {
+    // A child that exits without reading all its input must not take the test down with SIGPIPE.
+    static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)pipeSignalIgnored;
     int in[2], out[2], err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    // Close-on-exec, so a child started meanwhile from another thread does not keep this child's
+    // pipes open (its standard input would then never reach its end).
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);
@@ -103,24 +113,43 @@ ProcessResult runBinary(const std::vector<std::string>& args,
         }
         ::close(fd);
     });
+    // A hung child is killed at the limit, which also ends the reads of its output.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool killed = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, limit, [&] { return done; })) {
+            killed = true;
+            ::kill(pid, SIGKILL);
+        }
+    });
     std::string errText;
     std::thread errReader([&] { errText = drain(err[0]); });
     ProcessResult result;
     result.out = drain(out[0]);
-    writer.join();
     errReader.join();
-    result.err = errText;
     int status = 0;
     ::waitpid(pid, &status, 0);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    writer.join();
+    result.err = errText;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.timedOut = killed;
     return result;
 }
 
 ProcessResult invoke(const std::filesystem::path& workspace, const std::string& command,
-                     const std::string& argsJson) {
+                     const std::string& argsJson, std::chrono::milliseconds limit) {
     std::vector<std::string> args{"invoke", command};
     if (!argsJson.empty()) args.push_back("-");
-    return runBinary(args, {{"KAVILO_WORKSPACE", workspace.string()}}, argsJson);
+    return runBinary(args, {{"KAVILO_WORKSPACE", workspace.string()}}, argsJson, limit);
 }
 
 bool setImmutable(const std::filesystem::path& entry, bool immutable) {

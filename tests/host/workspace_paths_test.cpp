@@ -53,6 +53,23 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{".kavilo/backups/1/thoughts/a.md", kInvalidWorkspacePath},
         PathCase{"Thoughts/a.md", kOutsideAllowlist}));
 
+// A name is cut at a NUL by the operating system, so "notes.txt<NUL>.md" would name notes.txt;
+// line breaks and other control characters have no place in a file name the page can show.
+TEST(ResolveWorkspacePathControlCharacters, AreRefusedAnywhereInThePath) {
+    TempDir root;
+    using namespace std::string_literals;
+    for (const std::string& path :
+         {"thoughts/notes.txt\0.md"s, "thoughts\0/a.md"s, "thoughts/\0.md"s, "thoughts/a\nb.md"s,
+          "thoughts/a\rb.md"s, "thoughts/\ta.md"s, "thoughts/a\x1b.md"s, "thoughts/a\x7f.md"s,
+          "thoughts/a\xc2\x85.md"s, "journal/2024-01-0\x01.md"s}) {
+        auto resolved = resolveWorkspacePath(root.path(), path);
+        ASSERT_FALSE(resolved.ok()) << testing::PrintToString(path);
+        EXPECT_EQ(resolved.error(), kInvalidWorkspacePath);
+    }
+    // Other characters beyond ASCII are ordinary names.
+    EXPECT_TRUE(resolveWorkspacePath(root.path(), "thoughts/Привет \xc2\xa0.md").ok());
+}
+
 TEST(ResolveWorkspacePathLinks, LinkedFolderRefusesEveryPathInIt) {
     TempDir root, elsewhere;
     std::filesystem::create_directory_symlink(elsewhere.path(), root / "thoughts");

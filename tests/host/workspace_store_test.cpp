@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "forwarding_file_system.h"
 #include "test_support.h"
 #include "workspace_store.h"
 
@@ -16,27 +17,34 @@ using test::writeBytes;
 namespace fs = std::filesystem;
 
 constexpr const char* kConflict = "Files changed outside Kavilo. Reload the workspace before saving.";
-constexpr const char* kUndo = ". Original files are retained in .kavilo/backups.";
+constexpr const char* kBackupsKept = "Original files are retained in .kavilo/backups.";
+
+// The failing step's sentence and what the undo left, as one text with single full stops.
+std::string afterUndo(std::string step, const char* left = kBackupsKept) {
+    if (!step.ends_with('.')) step += '.';
+    return step + " " + left;
+}
 
 // Wraps the real file system: records every step and fails the steps a test chooses, so the
 // store meets a genuine failure at exactly that point.
-class ScriptedFileSystem final : public FileSystem {
+class ScriptedFileSystem final : public test::ForwardingFileSystem {
   public:
     std::vector<std::string> calls;
     // (operation, path) -> fail? Paths are the temporary file for write/flush/close.
     std::function<bool(const std::string&, const fs::path&)> failWhen = [](auto&, auto&) { return false; };
     int takenNames = 0;
 
-    bool createDirectories(const fs::path& folder) override { return real_.createDirectories(folder); }
-    Listing listDirectory(const fs::path& folder) override { return real_.listDirectory(folder); }
-    ReadStatus readFile(const fs::path& file, std::string& bytes) override {
-        return real_.readFile(file, bytes);
+    EntryStatus readFile(Folder folder, const fs::path& name, std::size_t maxBytes, std::string& bytes,
+                         Permissions* permissions) override {
+        if (failWhen("read", pathOf(folder) / name)) return EntryStatus::Failed;
+        return ForwardingFileSystem::readFile(folder, name, maxBytes, bytes, permissions);
     }
-    bool isLink(const fs::path& entry) override { return real_.isLink(entry); }
 
-    Handle createExclusive(const fs::path& file, Permissions permissions, bool& nameTaken) override {
+    Handle createExclusive(Folder folder, const fs::path& name, Permissions permissions,
+                           bool& nameTaken) override {
+        const fs::path file = pathOf(folder) / name;
         calls.push_back("create " + file.parent_path().filename().string() + "/" +
-                        (file.filename().string().starts_with(".tmp") ? ".tmp" : file.filename().string()));
+                        (name.string().starts_with(".tmp") ? ".tmp" : name.string()));
         if (takenNames > 0) {
             --takenNames;
             nameTaken = true;
@@ -46,7 +54,7 @@ class ScriptedFileSystem final : public FileSystem {
             nameTaken = false;
             return kInvalidHandle;
         }
-        const Handle handle = real_.createExclusive(file, permissions, nameTaken);
+        const Handle handle = ForwardingFileSystem::createExclusive(folder, name, permissions, nameTaken);
         if (handle != kInvalidHandle) open_[handle] = file;
         return handle;
     }
@@ -54,36 +62,36 @@ class ScriptedFileSystem final : public FileSystem {
         calls.push_back("write");
         if (failWhen("write", open_[handle])) return -1;
         // Short writes exercise the store's loop.
-        return real_.write(handle, data, std::min<std::size_t>(size, 7));
+        return ForwardingFileSystem::write(handle, data, std::min<std::size_t>(size, 7));
     }
     bool flush(Handle handle) override {
         calls.push_back("flush");
         if (failWhen("flush", open_[handle])) return false;
-        return real_.flush(handle);
+        return ForwardingFileSystem::flush(handle);
     }
     void close(Handle handle) override {
         calls.push_back("close");
         open_.erase(handle);
-        real_.close(handle);
+        ForwardingFileSystem::close(handle);
     }
-    bool replace(const fs::path& from, const fs::path& to) override {
+    EntryStatus replace(Folder folder, const fs::path& from, const fs::path& to) override {
         calls.push_back("replace " + to.filename().string());
-        if (failWhen("replace", to)) return false;
-        return real_.replace(from, to);
+        if (failWhen("replace", pathOf(folder) / to)) return EntryStatus::Failed;
+        return ForwardingFileSystem::replace(folder, from, to);
     }
-    bool flushFolder(const fs::path& folder) override {
-        calls.push_back("flush-folder " + folder.filename().string());
-        if (failWhen("flush-folder", folder)) return false;
-        return real_.flushFolder(folder);
+    bool flushFolder(Folder folder) override {
+        const fs::path path = pathOf(folder);
+        calls.push_back("flush-folder " + path.filename().string());
+        if (failWhen("flush-folder", path)) return false;
+        return ForwardingFileSystem::flushFolder(folder);
     }
-    bool removeFile(const fs::path& file) override {
+    EntryStatus removeFile(Folder folder, const fs::path& name) override {
         calls.push_back("remove");
-        if (failWhen("remove", file)) return false;
-        return real_.removeFile(file);
+        if (failWhen("remove", pathOf(folder) / name)) return EntryStatus::Failed;
+        return ForwardingFileSystem::removeFile(folder, name);
     }
 
   private:
-    FileSystem& real_ = systemFileSystem();
     std::map<Handle, fs::path> open_;
 };
 
@@ -145,37 +153,78 @@ TEST(ReadWorkspace, CreatesMissingFoldersAgain) {
     EXPECT_TRUE(fs::is_directory(root / "thoughts"));
 }
 
-TEST(ReadWorkspace, FailsWholeOnAnUnreadableAllowedEntry) {
+// One stray file must not lock the person out of every note: it is left out, named with the
+// reason, and nothing is written; every other file is listed.
+TEST(ReadWorkspace, LeavesOutAnUnreadableAllowedEntryWithItsReason) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> arrange;
-        std::string message;
+        std::string path;
+        std::string reason;
     };
     const std::vector<Case> cases{
         {"not UTF-8", [](const fs::path& r) { writeBytes(r / "thoughts/bad.md", "caf\xE9"); },
-         "Cannot read thoughts/bad.md. Check UTF-8 encoding and permissions."},
+         "thoughts/bad.md", kNotUtf8},
         {"overlong UTF-8", [](const fs::path& r) { writeBytes(r / "journal/2024-01-01.md", "\xC0\xAF"); },
-         "Cannot read journal/2024-01-01.md. Check UTF-8 encoding and permissions."},
+         "journal/2024-01-01.md", kNotUtf8},
         {"folder named like a thought",
-         [](const fs::path& r) { fs::create_directories(r / "thoughts/dir.md"); },
-         "Cannot read thoughts/dir.md. Check UTF-8 encoding and permissions."},
+         [](const fs::path& r) { fs::create_directories(r / "thoughts/dir.md"); }, "thoughts/dir.md",
+         kNotAFile},
         {"linked file",
          [](const fs::path& r) {
              writeBytes(r / "outside.md", "x");
              fs::create_symlink(r / "outside.md", r / "thoughts/link.md");
          },
-         "Symbolic links are not supported in workspace storage"},
+         "thoughts/link.md", "Symbolic links are not supported in workspace storage"},
+        {"linked folder named like a thought",
+         [](const fs::path& r) {
+             fs::create_directories(r / "elsewhere");
+             fs::create_directory_symlink(r / "elsewhere", r / "thoughts/away.md");
+         },
+         "thoughts/away.md", "Symbolic links are not supported in workspace storage"},
+        {"unreadable layout", [](const fs::path& r) { writeBytes(r / ".kavilo/layout.json", "\xFF"); },
+         ".kavilo/layout.json", kNotUtf8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir root;
         writeBytes(root / "thoughts/good.md", "fine");
+        writeBytes(root / "thoughts/zzz.md", "last");
         c.arrange(root.path());
+        const auto before = snapshot(root.path());
         WorkspaceStore store(root.path());
-        auto listing = store.readWorkspace();
-        ASSERT_FALSE(listing.ok());
-        EXPECT_EQ(listing.error(), c.message);
+        auto listing = store.readWorkspaceListing();
+        ASSERT_TRUE(listing.ok()) << listing.error();
+        const FileMap expected{{"thoughts/good.md", "fine"}, {"thoughts/zzz.md", "last"}};
+        EXPECT_EQ(listing.value().files, expected);
+        ASSERT_EQ(listing.value().skipped.size(), 1u);
+        EXPECT_EQ(listing.value().skipped[0].path, c.path);
+        EXPECT_EQ(listing.value().skipped[0].reason, c.reason);
+        auto files = store.readWorkspace();
+        ASSERT_TRUE(files.ok());
+        EXPECT_EQ(files.value(), expected);
+        EXPECT_EQ(snapshot(root.path()), before);
     }
+}
+
+TEST(ReadWorkspace, NamesAFileItCannotOpenAndListsTheRestInPathOrder) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "a");
+    writeBytes(root / "thoughts/locked.md", "secret");
+    writeBytes(root / "thoughts/c.md", "\xE9");
+    ScriptedFileSystem fileSystem;
+    fileSystem.failWhen = [](const std::string& op, const fs::path& path) {
+        return op == "read" && path.filename() == "locked.md";
+    };
+    WorkspaceStore store(root.path(), fileSystem);
+    auto listing = store.readWorkspaceListing();
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    EXPECT_EQ(listing.value().files, (FileMap{{"thoughts/a.md", "a"}}));
+    ASSERT_EQ(listing.value().skipped.size(), 2u);
+    EXPECT_EQ(listing.value().skipped[0].path, "thoughts/c.md");
+    EXPECT_EQ(listing.value().skipped[0].reason, kNotUtf8);
+    EXPECT_EQ(listing.value().skipped[1].path, "thoughts/locked.md");
+    EXPECT_EQ(listing.value().skipped[1].reason, kUnreadable);
 }
 
 TEST(CommitFiles, ChecksEveryExpectedTextByteForByte) {
@@ -258,6 +307,137 @@ TEST(CommitFiles, RefusedBatchesChangeNothing) {
     }
 }
 
+TEST(CommitFiles, ANulInANameCannotReachTheFileBeforeIt) {
+    TempDir root;
+    writeBytes(root / "thoughts/notes.txt", "keep me");
+    WorkspaceStore store(root.path());
+    using namespace std::string_literals;
+    auto committed = store.commitFiles({change("thoughts/notes.txt\0.md"s, "overwritten", std::nullopt)});
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.error(), "Invalid workspace path");
+    EXPECT_EQ(snapshot(root.path()), (std::map<std::string, std::string>{{"thoughts/notes.txt", "keep me"}}));
+}
+
+TEST(ReadWorkspace, PassesOverNamesWithControlCharacters) {
+    TempDir root;
+    writeBytes(root / "thoughts/a.md", "A");
+    writeBytes(root / "thoughts/line\nbreak.md", "hidden");
+    WorkspaceStore store(root.path());
+    auto listing = store.readWorkspace();
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    EXPECT_EQ(listing.value(), (FileMap{{"thoughts/a.md", "A"}}));
+}
+
+TEST(CommitFiles, FindsADuplicateAmongManyEntries) {
+    TempDir root;
+    std::vector<FileChange> batch;
+    for (int i = 0; i < 20'000; ++i) {
+        batch.push_back(change("thoughts/" + std::to_string(i) + ".md", "x", std::nullopt));
+    }
+    batch.push_back(change("thoughts/19999.md", "y", std::nullopt));
+    WorkspaceStore store(root.path());
+    auto committed = store.commitFiles(batch);
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.error(), "Duplicate file in save batch");
+    EXPECT_TRUE(snapshot(root.path()).empty());
+}
+
+fs::perms permissionsOf(const fs::path& entry) {
+    return fs::symlink_status(entry).permissions() & fs::perms::all;
+}
+
+// A private note stays private and a read-only one read-only after a save, and no backup is more
+// readable than the file it copies.
+TEST(CommitFiles, KeepsEachFilesModeAndBacksUpNoMoreReadably) {
+    TempDir root;
+    writeBytes(root / "thoughts/private.md", "P");
+    writeBytes(root / "thoughts/read-only.md", "R");
+    writeBytes(root / "thoughts/gone.md", "G");
+    fs::permissions(root / "thoughts/private.md", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(root / "thoughts/read-only.md",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(root / "thoughts/gone.md", fs::perms::owner_read | fs::perms::owner_write);
+    WorkspaceStore store(root.path());
+    ASSERT_TRUE(store
+                    .commitFiles({change("thoughts/private.md", "P2", "P"),
+                                  change("thoughts/read-only.md", "R2", "R"),
+                                  change("thoughts/gone.md", std::nullopt, "G"),
+                                  change("thoughts/new.md", "N", std::nullopt)})
+                    .ok());
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    EXPECT_EQ(permissionsOf(root / "thoughts/private.md"), ownerOnly);
+    EXPECT_EQ(permissionsOf(root / "thoughts/read-only.md"), readOnly);
+    EXPECT_EQ(permissionsOf(root / "thoughts/new.md"),
+              (fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write & ~fs::perms::owner_exec &
+               ~fs::perms::group_exec & ~fs::perms::others_exec))
+        << "a new file gets the usual mode";
+
+    auto folders = backupFolders(root.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(permissionsOf(folders[0] / "thoughts/private.md"), ownerOnly);
+    EXPECT_EQ(permissionsOf(folders[0] / "thoughts/read-only.md"), readOnly);
+    EXPECT_EQ(permissionsOf(folders[0] / "thoughts/gone.md"), ownerOnly);
+    for (const fs::path& folder : {root / ".kavilo/backups", folders[0], folders[0] / "thoughts"}) {
+        EXPECT_EQ(permissionsOf(folder), fs::perms::owner_all) << folder;
+    }
+}
+
+// Messages say what happened: no doubled full stop, no backups claimed where none were made, and a
+// name the file system cannot take is named as such.
+TEST(CommitFiles, FailureMessagesSayWhatHappened) {
+    {
+        SCOPED_TRACE("a batch of new files, undone");
+        TempDir root;
+        ScriptedFileSystem fileSystem;
+        fileSystem.failWhen = [](auto& op, auto& p) {
+            return op == "write" && p.parent_path().filename() == "journal";
+        };
+        WorkspaceStore store(root.path(), fileSystem);
+        auto committed = store.commitFiles({change("thoughts/new.md", "N", std::nullopt),
+                                            change("journal/2024-01-01.md", "J", std::nullopt)});
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.error(), "Could not save file. Check disk space. No files were changed.");
+        EXPECT_TRUE(workspaceFiles(root.path()).empty());
+        EXPECT_FALSE(fs::exists(root / ".kavilo/backups"));
+    }
+    {
+        SCOPED_TRACE("a batch of new files whose undo fails too");
+        TempDir root;
+        ScriptedFileSystem fileSystem;
+        // New texts are all prepared before the first lands: the failure has to come at a rename.
+        fileSystem.failWhen = [](auto& op, auto& p) {
+            return (op == "replace" && p.parent_path().filename() == "journal") ||
+                   (op == "remove" && p.filename() == "new.md");
+        };
+        WorkspaceStore store(root.path(), fileSystem);
+        auto committed = store.commitFiles({change("thoughts/new.md", "N", std::nullopt),
+                                            change("journal/2024-01-01.md", "J", std::nullopt)});
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.error(),
+                  "Could not replace file. Check write permissions. Some new files could not be removed.");
+        // The journal stays, so that the next operation finishes the undo.
+        auto files = workspaceFiles(root.path());
+        EXPECT_EQ(files.erase(".kavilo/commit-journal.json"), 1u);
+        EXPECT_EQ(files, (std::map<std::string, std::string>{{"thoughts/new.md", "N"}}));
+    }
+    {
+        SCOPED_TRACE("a name longer than the file system takes");
+        TempDir root;
+        WorkspaceStore store(root.path());
+        const auto longName = change("thoughts/" + std::string(300, 'x') + ".md", "x", std::nullopt);
+        // Without its folder the name is first tried when the file is put in place.
+        auto committed = store.commitFiles({longName});
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.error(), "File name is too long. No files were changed.");
+        fs::create_directories(root / "thoughts");
+        committed = store.commitFiles({longName});
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.error(), "File name is too long");
+        EXPECT_TRUE(workspaceFiles(root.path()).empty());
+    }
+}
+
 TEST(CommitFiles, EmptyBatchWritesNothing) {
     TempDir root;
     WorkspaceStore store(root.path());
@@ -321,7 +501,7 @@ TEST_P(ThirdChangeFails, UndoesTheFirstTwoAndKeepsTheBackups) {
         store.commitFiles({change("thoughts/a.md", "A2", "A"), change("thoughts/new.md", "N", std::nullopt),
                            change("journal/2024-01-01.md", "J2", "J")});
     ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.error(), GetParam().message + kUndo);
+    EXPECT_EQ(committed.error(), afterUndo(GetParam().message));
     EXPECT_EQ(workspaceFiles(root.path()),
               (std::map<std::string, std::string>{{"journal/2024-01-01.md", "J"}, {"thoughts/a.md", "A"}}));
     auto folders = backupFolders(root.path());
@@ -398,7 +578,7 @@ TEST(CommitFiles, DeletingAFileThatIsAbsentFailsAtDeletion) {
     auto committed = store.commitFiles(
         {change("thoughts/a.md", "A2", "A"), change("thoughts/ghost.md", std::nullopt, std::nullopt)});
     ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.error(), std::string("Could not delete file") + kUndo);
+    EXPECT_EQ(committed.error(), afterUndo("Could not delete file"));
     EXPECT_EQ(readBytes(root / "thoughts/a.md"), "A");
 }
 
@@ -407,7 +587,7 @@ TEST(WriteFileAtomically, TakesTheDurableStepsInOrder) {
     writeBytes(root / "thoughts/a.md", "old");
     ScriptedFileSystem fileSystem;
     WorkspaceStore store(root.path(), fileSystem);
-    ASSERT_TRUE(store.writeFileAtomically(root / "thoughts/a.md", "fifteen bytes!!").ok());
+    ASSERT_TRUE(store.writeFileAtomically("thoughts/a.md", "fifteen bytes!!").ok());
     const std::vector<std::string> expected{
         "create thoughts/.tmp", "write", "write", "write", "flush", "replace a.md", "close",
         "flush-folder thoughts"};
@@ -421,7 +601,7 @@ TEST(WriteFileAtomically, AFailedFlushFailsTheWriteOnceAndLeavesTheTarget) {
     ScriptedFileSystem fileSystem;
     fileSystem.failWhen = [](auto& op, auto&) { return op == "flush"; };
     WorkspaceStore store(root.path(), fileSystem);
-    auto written = store.writeFileAtomically(root / "thoughts/a.md", "new");
+    auto written = store.writeFileAtomically("thoughts/a.md", "new");
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), "Could not flush file to disk");
     EXPECT_EQ(std::count(fileSystem.calls.begin(), fileSystem.calls.end(), "flush"), 1);
@@ -433,7 +613,7 @@ TEST(WriteFileAtomically, DrawsANewNameWhenOneIsTaken) {
     ScriptedFileSystem fileSystem;
     fileSystem.takenNames = 3;
     WorkspaceStore store(root.path(), fileSystem);
-    ASSERT_TRUE(store.writeFileAtomically(root / "x/y.md", "text").ok());
+    ASSERT_TRUE(store.writeFileAtomically("x/y.md", "text").ok());
     EXPECT_EQ(std::count(fileSystem.calls.begin(), fileSystem.calls.end(), "create x/.tmp"), 4);
     EXPECT_EQ(readBytes(root / "x/y.md"), "text");
 }
@@ -442,9 +622,9 @@ TEST(WriteFileAtomically, RefusesAPathWithoutFolderAndHonoursOwnerOnly) {
     TempDir root;
     WorkspaceStore store(root.path());
     EXPECT_EQ(store.writeFileAtomically("name-only", "x").error(), "Invalid file path");
-    ASSERT_TRUE(
-        store.writeFileAtomically(root / "secret.json", "s", FileSystem::Permissions::OwnerOnly).ok());
-    EXPECT_EQ(fs::status(root / "secret.json").permissions() & fs::perms::all,
+    EXPECT_EQ(store.writeFileAtomically(root / "x/absolute.md", "x").error(), "Invalid file path");
+    ASSERT_TRUE(store.writeFileAtomically(".kavilo/secret.json", "s", FileSystem::kOwnerOnly).ok());
+    EXPECT_EQ(fs::status(root / ".kavilo/secret.json").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
 

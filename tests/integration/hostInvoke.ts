@@ -45,14 +45,14 @@ export function temporaryWorkspace(): { root: string; remove(): void } {
   return { root, remove: () => rmSync(root, { recursive: true, force: true }) };
 }
 
-/** Every file under the root except backups, relative path to text, in sorted order. */
+/** Every file under the root except backups and the host's lock file, relative path to text, in sorted order. */
 export function filesOnDisk(root: string): Record<string, string> {
   const files: Record<string, string> = {};
   const walk = (folder: string) => {
     for (const name of readdirSync(folder).sort()) {
       const path = join(folder, name);
       const key = relative(root, path);
-      if (key === join('.kavilo', 'backups')) continue;
+      if (key === join('.kavilo', 'backups') || key === join('.kavilo', 'workspace.lock')) continue;
       if (statSync(path).isDirectory()) walk(path);
       else files[key] = readFileSync(path, 'utf8');
     }

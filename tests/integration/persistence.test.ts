@@ -118,9 +118,12 @@ describe.skipIf(!hostBuilt)('WorkspacePersistence over the host', () => {
       'thoughts/broken.md': corrupt,
     });
     const loaded = await persistence.load();
-    expect(loaded.warnings).toEqual([
-      'Could not read thoughts/b.md. Original file preserved.',
-      'Could not read thoughts/broken.md. Original file preserved.',
+    expect(loaded.warnings.map(({ message, reason }) => [message, reason])).toEqual([
+      [
+        'Could not read thoughts/b.md. Original file preserved.',
+        'Another file holds a thought with the same ID',
+      ],
+      ['Could not read thoughts/broken.md. Original file preserved.', 'Damaged block markers'],
     ]);
     let thoughts = loaded.thoughts;
     for (let n = 2; n <= 6; n += 1) {
@@ -143,7 +146,10 @@ describe.skipIf(!hostBuilt)('WorkspacePersistence over the host', () => {
     });
     const { workspace, warnings } = await persistence.load();
     expect(warnings).toEqual([
-      'Layout file is invalid. Repair or rename .kavilo/layout.json, then reload. Saving is paused to preserve it.',
+      {
+        message:
+          'Layout file is invalid. Repair or rename .kavilo/layout.json, then reload. Saving is paused to preserve it.',
+      },
     ]);
     await expect(persistence.save({ thoughts: [thought(1, 'One')], workspace })).rejects.toThrow(
       'Repair the invalid layout file and reload before saving.',

@@ -107,7 +107,7 @@ describe('BuilderStore.send', () => {
         'Delete the plan',
         new ScriptedClient([calling(toolCall('delete_thought', { id: id(1) })), saying('Kept.')]),
       );
-    expect(seen).toEqual([{ rows: ['Delete Thought: Plan (1 blocks)'], destructive: true }]);
+    expect(seen).toEqual([{ rows: ['Delete Thought: Plan (1 block)'], destructive: true }]);
     expect(backend.files.get(`thoughts/${plan.id}.md`)).toBe(thoughtFile);
     const saved = JSON.parse(backend.files.get('.kavilo/builder.json')!) as ChatMessage[];
     expect(JSON.parse(saved.find((m) => m.role === 'tool')!.content!)).toEqual({

@@ -7,7 +7,7 @@ import type { ChatMessage } from '../model/records';
 import { builderToolDefinitions } from './toolDefinitions';
 
 export const DESKTOP_TRANSPORT_ONLY =
-  'AI Builder uses the secure desktop transport. Run the desktop app and configure ai-config.json. Voriruza and Graph work offline.';
+  'AI Builder uses the secure desktop transport. Run the desktop app and configure ai-config.json. Thoughts and Graph work offline.';
 export const AI_TRANSPORT_FAILED = 'AI transport failed. Local features remain available.';
 export const INVALID_PROVIDER_RESPONSE =
   'Provider returned an invalid response. Try again or check the model supports tools.';

@@ -1,7 +1,9 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { journalAppender, provideJournalAppender, subscribeJournalAppender } from './journalSink';
 import { summarizeHint } from './JournalActions';
 
+// The shell provides the planner's appender as soon as its store module loads.
+beforeEach(() => provideJournalAppender(null));
 afterEach(() => provideJournalAppender(null));
 
 describe('provideJournalAppender', () => {

@@ -1,31 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { workspaceOperations } from '../model/operations';
+import { OPERATION_NAMES } from '../model/operations/testSupport';
 import { identifierSchema } from '../model/records';
 import { builderToolDefinitions, toolDescription } from './toolDefinitions';
-
-// The operations table's order, which is the order the model is offered the tools in.
-const TABLE_ORDER = [
-  'get_workspace_state',
-  'set_sidebar_width',
-  'set_sidebar_collapsed',
-  'set_panel_visibility',
-  'set_right_panel_width',
-  'reorder_navigation',
-  'set_default_view',
-  'set_density',
-  'set_font_scale',
-  'set_theme',
-  'list_thoughts',
-  'create_thought',
-  'rename_thought',
-  'delete_thought',
-  'get_thought',
-  'search_thoughts',
-  'link_thoughts',
-  'unlink_thoughts',
-  'add_tag',
-  'remove_tag',
-];
 
 type Schema = Record<string, unknown>;
 
@@ -40,8 +17,8 @@ const propertyOf = (name: string, member: string): Schema =>
 describe('builderToolDefinitions', () => {
   it('offers one function tool per operation, in the table order', () => {
     const tools = builderToolDefinitions();
-    expect(tools.map((tool) => tool.function.name)).toEqual(TABLE_ORDER);
-    expect(workspaceOperations.map((operation) => operation.name)).toEqual(TABLE_ORDER);
+    expect(tools.map((tool) => tool.function.name)).toEqual(OPERATION_NAMES);
+    expect(workspaceOperations.map((operation) => operation.name)).toEqual(OPERATION_NAMES);
     expect(tools.every((tool) => tool.type === 'function')).toBe(true);
   });
 
@@ -52,7 +29,7 @@ describe('builderToolDefinitions', () => {
     expect(toolDescription('set_sidebar_width')).toMatch(/^set sidebar width\. Changes require/);
   });
 
-  it.each(TABLE_ORDER)('gives %s a closed 2020-12 object schema', (name) => {
+  it.each(OPERATION_NAMES)('gives %s a closed 2020-12 object schema', (name) => {
     const parameters = parametersOf(name);
     expect(parameters.$schema).toBe('https://json-schema.org/draft/2020-12/schema');
     expect(parameters.type).toBe('object');

@@ -21,7 +21,7 @@ export function GraphToolbar(props: GraphToolbarProps) {
     <div className="graph-toolbar">
       <div className="graph-switch" role="group">
         <button type="button" aria-pressed={!props.detailed} onClick={() => props.onDetailed(false)}>
-          {t.t('Voriruza')}
+          {t.t('Thoughts')}
         </button>
         <button type="button" aria-pressed={props.detailed} onClick={() => props.onDetailed(true)}>
           {t.t('Detailed')}

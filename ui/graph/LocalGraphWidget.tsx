@@ -92,7 +92,10 @@ export function LocalGraphWidget({ thought }: { thought: Thought }) {
         })}
         <circle cx={cx} cy={cy} r={9} style={{ fill: 'var(--accent)' }} />
         <text x={cx} y={109} textAnchor="middle" fontSize={10} style={{ fill: 'var(--muted)' }}>
-          {thought.title.slice(0, LOCAL_GRAPH_TITLE_LENGTH)}
+          {thought.title.length > LOCAL_GRAPH_TITLE_LENGTH
+            ? `${thought.title.slice(0, LOCAL_GRAPH_TITLE_LENGTH - 1)}…`
+            : thought.title}
+          <title>{thought.title}</title>
         </text>
       </svg>
       <button

@@ -46,7 +46,7 @@ export const fallbackGraphTheme: Readonly<GraphTheme> = Object.freeze({
   text: '#263449',
   bg: '#f5f7fa',
   accent: '#315f9b',
-  muted: '#68768a',
+  muted: '#5f6c80',
 });
 
 const hexColor = /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i;

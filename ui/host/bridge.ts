@@ -55,3 +55,32 @@ export async function openExternalUrl(url: string): Promise<void> {
   }
   await host.openUrl(url);
 }
+
+/** How a download the page offered ended, as the desktop host reports it. */
+export interface HostDownload {
+  /** Where the file was saved, as the person would type it; null when saving failed. */
+  readonly path: string | null;
+}
+
+const downloadEvent = 'kavilo-download';
+
+/**
+ * Waits for the desktop host's report of the download that is starting now. Null outside the
+ * desktop host, or when no report comes within `timeoutMs` (the browser shows its own downloads).
+ */
+export function nextHostDownload(timeoutMs = 60_000): Promise<HostDownload | null> {
+  if (!isDesktopHost()) return Promise.resolve(null);
+  return new Promise((resolve) => {
+    const done = (report: HostDownload | null) => {
+      window.clearTimeout(timer);
+      window.removeEventListener(downloadEvent, listener);
+      resolve(report);
+    };
+    const listener = (event: Event) => {
+      const path = (event as CustomEvent<{ path?: unknown }>).detail?.path;
+      done({ path: typeof path === 'string' ? path : null });
+    };
+    const timer = window.setTimeout(() => done(null), timeoutMs);
+    window.addEventListener(downloadEvent, listener);
+  });
+}

@@ -3,6 +3,7 @@ import YAML from 'yaml';
 import { describe, expect, it } from 'vitest';
 import {
   DECLINED,
+  misreadByYaml11,
   readFrontmatter,
   readFrontmatterFast,
   readFrontmatterWithYaml,
@@ -32,6 +33,12 @@ const frontmatter: fc.Arbitrary<ThoughtFrontmatter> = thought.map((t) => {
   const { blocks: _, ...fm } = validateThought(t);
   return fm;
 });
+
+/** Whether any text of the frontmatter is one a YAML 1.1 reader would misread when plain. */
+const hasYaml11Text = (fm: ThoughtFrontmatter) =>
+  [fm.id, fm.title, fm.createdAt, fm.updatedAt, fm.parentId ?? '', ...fm.tags, ...fm.links].some(
+    misreadByYaml11,
+  );
 
 /** What the `yaml` package reads, or the error it throws. */
 function yamlRead(text: string): { value: unknown } | { error: unknown } {
@@ -70,7 +77,8 @@ describe('writeFrontmatter', () => {
         const fast = writeFrontmatterFast(fm);
         if (fast === undefined) return;
         answered++;
-        expect(fast).toBe(YAML.stringify(fm));
+        // Texts other tools would misread are quoted where the yaml writer would leave them plain.
+        if (!hasYaml11Text(fm)) expect(fast).toBe(YAML.stringify(fm));
         expect(writeFrontmatterWithYaml(fm)).toBe(fast);
       }),
       { numRuns: 3000 },
@@ -81,7 +89,10 @@ describe('writeFrontmatter', () => {
   it.each(TRICKY_TEXTS.map((text) => [text]))('agrees with the yaml writer for the tag %j', (tag) => {
     const fm = { ...base, tags: [tag, `${tag} x`, `x ${tag}`] };
     const fast = writeFrontmatterFast(fm);
-    if (fast !== undefined) expect(fast).toBe(YAML.stringify(fm));
+    if (fast !== undefined) {
+      expect(fast).toBe(writeFrontmatterWithYaml(fm));
+      if (!hasYaml11Text(fm)) expect(fast).toBe(YAML.stringify(fm));
+    }
     expect(readFrontmatterWithYaml(writeFrontmatter(fm))).toStrictEqual(fm);
   });
 
@@ -100,7 +111,7 @@ describe('writeFrontmatter', () => {
         const reference = YAML.stringify(fm);
         const read = yamlRead(reference);
         const exact = 'value' in read && JSON.stringify(read.value) === JSON.stringify(fm);
-        if (exact) expect(writeFrontmatter(fm)).toBe(reference);
+        if (exact && !hasYaml11Text(fm)) expect(writeFrontmatter(fm)).toBe(reference);
       }),
       { numRuns: 3000 },
     );

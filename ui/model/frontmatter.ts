@@ -52,6 +52,51 @@ const CORE_NON_TEXT =
 const UNUSUAL =
   /[^\S ]|[\x00-\x1f\x7f-\x9f]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 /* eslint-enable no-control-regex */
+// Plain texts that a YAML 1.1 reader (PyYAML, js-yaml 3 inside gray-matter and front-matter,
+// pandoc) reads as something else although the core schema reads them as text: the 1.1
+// booleans, base-60 and underscored or binary numbers, loosely formed floats, dates and
+// timestamps, the merge key and the value indicator. Wider than any one reader, on purpose: a
+// quoted text reads the same everywhere.
+const YAML11_NON_TEXT = new RegExp(
+  '^(?:' +
+    [
+      'y|Y|yes|Yes|YES|n|N|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF',
+      '~|null|Null|NULL',
+      '[-+]?0b[01_]+',
+      '[-+]?0x[0-9a-fA-F_]+',
+      '[-+]?[0-9][0-9_,]*',
+      '[-+]?[0-9][0-9_]*(?::[0-9_]+)+(?:\\.[0-9_]*)?',
+      '[-+]?(?:[0-9][0-9_]*)?\\.[0-9._]*(?:[eE][-+]?[0-9]+)?',
+      '[-+]?[0-9][0-9_]*(?:\\.[0-9_]*)?[eE][-+]?[0-9]+',
+      '[-+]?\\.(?:inf|Inf|INF)',
+      '\\.(?:nan|NaN|NAN)',
+      '[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}(?:(?:[Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(?:\\.[0-9]*)?(?:[ \\t]*(?:Z|[-+][0-9]{1,2}(?::?[0-9]{2})?))?)?',
+      '<<',
+      '=',
+    ].join('|') +
+    ')$',
+);
+// The timestamps this system writes. A 1.1 reader takes them for a moment in time rather than a
+// text, but one that prints back as exactly the same text; they stay plain, as every file
+// written so far has them.
+const EXACT_TIMESTAMP = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
+// Characters a 1.1 reader takes for a tab to skip or a line break (NEL, line and paragraph
+// separators) where the core schema sees ordinary content: such texts are double-quoted with
+// these characters escaped.
+const YAML11_BREAKS = /[\t\u0085\u2028\u2029]/;
+
+/**
+ * Whether a text written plain would read differently under YAML 1.1 than under the core
+ * schema, so that it has to be quoted for other tools to read the same text.
+ */
+export function misreadByYaml11(value: string): boolean {
+  if (YAML11_BREAKS.test(value)) return true;
+  if (!YAML11_NON_TEXT.test(value)) return false;
+  if (!EXACT_TIMESTAMP.test(value)) return true;
+  const moment = new Date(value);
+  return Number.isNaN(moment.getTime()) || moment.toISOString() !== value;
+}
+
 // Characters a double-quoted scalar would have to escape.
 const ESCAPED = /["\\]/;
 const DOCUMENT_MARKER = /^(?:---|\.\.\.)/;
@@ -72,9 +117,9 @@ function isSimplePlain(value: string): boolean {
 
 /** The fast writer's form of a text, or undefined when it leaves the text to the `yaml` package. */
 function writeScalarFast(value: string, limit: number): string | undefined {
-  if (ID_OR_TIMESTAMP.test(value)) return value;
+  if (ID_OR_TIMESTAMP.test(value) && !misreadByYaml11(value)) return value;
   if (UNUSUAL.test(value)) return undefined;
-  if (!PLAIN_REFUSED.test(value) && !CORE_NON_TEXT.test(value)) {
+  if (!PLAIN_REFUSED.test(value) && !CORE_NON_TEXT.test(value) && !misreadByYaml11(value)) {
     return DOCUMENT_MARKER.test(value) || value.length > limit ? undefined : value;
   }
   // The `yaml` writer quotes it: in double quotes unless it holds a quotation mark and no
@@ -185,23 +230,35 @@ function misread(text: string, fm: ThoughtFrontmatter): (string | number)[][] | 
 export function writeFrontmatterWithYaml(fm: ThoughtFrontmatter): string {
   const record = frontmatterRecord(fm);
   const doc = new YAML.Document(record, { version: '1.2' });
-  const reference = doc.toString();
-  const wrong = misread(reference, record);
-  if (wrong?.length === 0) return reference;
   const texts = textsOf(record);
   const quote = (paths: (string | number)[][]) => {
     for (const path of paths) (doc.getIn(path, true) as Scalar).type = Scalar.QUOTE_DOUBLE;
   };
+  // Texts other tools would misread stay quoted in every attempt below.
+  quote(texts.filter(([, text]) => misreadByYaml11(text)).map(([path]) => path));
+  const write = (options?: YAML.ToStringOptions) => escapeYaml11Breaks(doc.toString(options));
+  const reference = write();
+  const wrong = misread(reference, record);
+  if (wrong?.length === 0) return reference;
   const escapedLineBreaks = { doubleQuotedMinMultiLineLength: Number.POSITIVE_INFINITY };
   quote(wrong ?? texts.filter(([, text]) => text.includes('\n')).map(([path]) => path));
-  const escaped = doc.toString(escapedLineBreaks);
+  const escaped = write(escapedLineBreaks);
   if (misread(escaped, record)?.length === 0) return escaped;
   quote(texts.map(([path]) => path));
-  const allQuoted = doc.toString(escapedLineBreaks);
+  const allQuoted = write(escapedLineBreaks);
   if (misread(allQuoted, record)?.length === 0) return allQuoted;
-  const json = doc.toString({ doubleQuotedAsJSON: true, lineWidth: 0 });
+  const json = write({ doubleQuotedAsJSON: true, lineWidth: 0 });
   if (misread(json, record)?.length === 0) return json;
   throw new Error('Could not write the thought frontmatter');
+}
+
+/**
+ * The `yaml` writer leaves NEL and the line and paragraph separators as they are, which a 1.1
+ * reader takes for line breaks. Every text holding one is double-quoted (see misreadByYaml11),
+ * so each one in the output sits inside double quotes, where an escape means the same character.
+ */
+function escapeYaml11Breaks(text: string): string {
+  return text.replace(/[\u0085\u2028\u2029]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 }
 
 /**

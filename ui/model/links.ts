@@ -5,6 +5,7 @@
 // to work as soon as a thought of that title appears.
 import { DEFAULT_THOUGHT_TITLE, nowTimestamp } from './records';
 import type { Block, Thought } from './records';
+import { replaceWikiLinks, wikiLinkMatches } from './wikiLinkScan';
 
 export const THOUGHT_NO_LONGER_EXISTS = 'Thought no longer exists';
 export const TITLE_ALREADY_EXISTS = 'A Thought with that title already exists';
@@ -14,12 +15,6 @@ export const LINKED_TITLE_LENGTH = 'Linked titles must contain 1–200 character
 const TITLES_EXEMPT_FROM_UNIQUENESS: ReadonlySet<string> = new Set([DEFAULT_THOUGHT_TITLE, 'Без названия']);
 
 const LINKED_TITLE_MAX = 200;
-
-/**
- * Two brackets, at least one character that is neither a closing bracket nor a line break, two
- * brackets. Opening brackets may appear inside, so `[[[a]]` names the title `[a`.
- */
-const WIKI_LINK = /\[\[([^\]\r\n]+)\]\]/g;
 
 /** The comparison form of a title (and of search text): trimmed, then lower-cased by locale rules. */
 export function normalizeTitle(text: string): string {
@@ -78,8 +73,8 @@ export function extractWikiLinks(text: string): string[] {
   if (!visible.includes('[[')) return [];
   const titles: string[] = [];
   const seen = new Set<string>();
-  for (const match of visible.matchAll(WIKI_LINK)) {
-    const title = (match[1] ?? '').trim();
+  for (const match of wikiLinkMatches(visible)) {
+    const title = match.title.trim();
     if (title === '' || seen.has(title)) continue;
     seen.add(title);
     titles.push(title);
@@ -220,7 +215,7 @@ export function renameWikiLinks(
     let blocks: Block[] | null = null;
     current.blocks.forEach((block, index) => {
       if (!block.content.includes('[[')) return;
-      const content = block.content.replace(WIKI_LINK, (whole, inner: string) =>
+      const content = replaceWikiLinks(block.content, (whole, inner) =>
         normalizeTitle(inner) === oldForm ? replacement : whole,
       );
       if (content === block.content) return;

@@ -173,7 +173,7 @@ describe('serializeThought', () => {
     ['1e5', 'title: "1e5"'],
     ['0x1F', 'title: "0x1F"'],
     ['.inf', 'title: ".inf"'],
-    ['yes', 'title: yes'], // a boolean only in YAML 1.1
+    ['yes', 'title: "yes"'], // a boolean to YAML 1.1 readers
     ['#tag', 'title: "#tag"'],
     ['@home', 'title: "@home"'],
     ['[draft]', 'title: "[draft]"'],
@@ -182,7 +182,8 @@ describe('serializeThought', () => {
     ['-item', 'title: -item'],
     ['?', 'title: "?"'],
     ['a: b', 'title: "a: b"'],
-    ['12:30', 'title: 12:30'],
+    ['12:30', 'title: "12:30"'], // base 60 to YAML 1.1 readers
+    ['12:3a', 'title: 12:3a'],
     ['Notes:', 'title: "Notes:"'],
     ['a #b', 'title: "a #b"'],
     ['a#b', 'title: a#b'],
@@ -192,7 +193,7 @@ describe('serializeThought', () => {
     [`'a' and "b"`, `title: "'a' and \\"b\\""`],
     [`'a'`, `title: "'a'"`],
     ['bell\u0007', 'title: "bell\\a"'],
-    ['tab\there', 'title: tab\there'],
+    ['tab\there', 'title: "tab\\there"'],
     ['\ud800lone', 'title: "\\ud800lone"'],
     ['Без названия', 'title: Без названия'],
     ['😀 emoji', 'title: 😀 emoji'],

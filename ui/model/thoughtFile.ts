@@ -2,7 +2,7 @@
 // the thought's fields, then its blocks between HTML comment markers that carry each block's
 // own fields as one line of JSON.
 import { readFrontmatter, writeFrontmatter } from './frontmatter';
-import { checkThought, newId, validateThought } from './records';
+import { checkThought, DUPLICATE_BLOCK_IDS, newId, validateThought } from './records';
 import type { Block, Thought } from './records';
 
 export const BLOCK_START = '<!-- kavilo:block ';
@@ -51,11 +51,22 @@ export function serializeThought(thought: unknown): string {
 
 // --- Reading --------------------------------------------------------------------------
 
+// Why a file could not be read, as a sentence of its own for the warning: the format's failure
+// texts stand for themselves; the readers' own messages (a YAML or JSON error with its line and
+// column, a validation failure with its field) come under one of these and are shown as detail.
+export const FRONTMATTER_NOT_YAML = 'The frontmatter is not valid YAML';
+export const BLOCK_METADATA_NOT_JSON = 'A block marker holds damaged data';
+export const BREAKS_A_RULE = 'A value in the file does not fit a thought';
+
 /** The one failure of reading a thought file; `message` is the text to show. */
 export class ThoughtParseError extends Error {
-  constructor(message: string, options?: { cause?: unknown }) {
+  /** The failure as one of a few fixed sentences: a format text, or what kind of reader failed. */
+  readonly reason: string;
+
+  constructor(message: string, options?: { cause?: unknown; reason?: string }) {
     super(message, options);
     this.name = 'ThoughtParseError';
+    this.reason = options?.reason ?? message;
   }
 }
 
@@ -86,7 +97,7 @@ function isBlank(text: string, from: number, to: number): boolean {
 }
 
 /** Step 2: the frontmatter text and where the rest begins, or undefined. */
-function splitFrontmatter(text: string): { frontmatter: string; rest: number } | undefined {
+export function splitFrontmatter(text: string): { frontmatter: string; rest: number } | undefined {
   if (!text.startsWith('---\n')) return undefined;
   // The first line break after the opening delimiter that is followed by `---` and then a
   // line break or the end of the text.
@@ -151,29 +162,39 @@ function findBlocks(body: string): FoundBlock[] {
   return blocks;
 }
 
-function isMapping(value: unknown): value is Record<string, unknown> {
+export function isMapping(value: unknown): value is Record<string, unknown> {
   return value !== null && typeof value === 'object';
 }
 
 function parseBlockMetadata(meta: string): Record<string, unknown> {
   // Always an object: the text begins with `{` and ends with `}`.
-  return JSON.parse(meta) as Record<string, unknown>;
+  try {
+    return JSON.parse(meta) as Record<string, unknown>;
+  } catch (error) {
+    throw new ThoughtParseError(messageOf(error), { cause: error, reason: BLOCK_METADATA_NOT_JSON });
+  }
 }
 
-function readThought(input: string): Thought {
-  // Step 1.
-  const text = input.includes('\r\n') ? input.replaceAll('\r\n', '\n') : input;
-  // Step 2.
-  const split = splitFrontmatter(text);
-  if (split === undefined) throw new ThoughtParseError(MISSING_FRONTMATTER);
-  // Step 3.
-  const fm = readFrontmatter(split.frontmatter);
-  if (!isMapping(fm)) throw new ThoughtParseError(INVALID_FRONTMATTER);
-  // Step 4.
-  const body = text.slice(split.rest).trim();
+/** Step 3's reading: the YAML reader's value, or its failure as a ThoughtParseError. */
+export function readFrontmatterValue(frontmatter: string): unknown {
+  try {
+    return readFrontmatter(frontmatter);
+  } catch (error) {
+    throw new ThoughtParseError(messageOf(error), { cause: error, reason: FRONTMATTER_NOT_YAML });
+  }
+}
+
+/**
+ * Steps 5 to 7: the blocks of a trimmed body, not yet validated. A body without any block marker
+ * becomes the one block that `plainBlock` makes of it.
+ */
+export function readBodyBlocks(
+  body: string,
+  plainBlock: (content: string) => Record<string, unknown>,
+): Record<string, unknown>[] {
   // Step 5.
   const found = findBlocks(body);
-  const blocks: unknown[] = found.map(({ meta, content }) => {
+  const blocks = found.map(({ meta, content }) => {
     // A fresh object: its fields, with `content` (also one written inside) the captured text.
     const block = parseBlockMetadata(meta);
     block.content = content.includes(ESCAPED_BLOCK_START)
@@ -184,12 +205,7 @@ function readThought(input: string): Thought {
   if (found.length === 0 && body !== '') {
     // Step 6.
     if (body.includes('<!-- kavilo:block')) throw new ThoughtParseError(DAMAGED_BLOCK_MARKERS);
-    blocks.push({
-      id: fm.id ?? newId(),
-      content: body,
-      createdAt: fm.createdAt ?? '',
-      updatedAt: fm.updatedAt ?? '',
-    });
+    blocks.push(plainBlock(body));
   } else if (found.length > 0) {
     // Step 7.
     let from = 0;
@@ -199,12 +215,38 @@ function readThought(input: string): Thought {
     }
     if (!isBlank(body, from, body.length)) throw new ThoughtParseError(TEXT_OUTSIDE_BLOCKS);
   }
+  return blocks;
+}
+
+/** Step 8's validation: the thought, or the failure as a ThoughtParseError. */
+export function checkReadThought(thought: Record<string, unknown>): Thought {
+  const result = checkThought(thought);
+  if (result.ok) return result.value;
+  const { message } = result.error;
+  const reason = message === DUPLICATE_BLOCK_IDS ? DUPLICATE_BLOCK_IDS : BREAKS_A_RULE;
+  throw new ThoughtParseError(message, { cause: result.error, reason });
+}
+
+function readThought(input: string): Thought {
+  // Step 1.
+  const text = input.includes('\r\n') ? input.replaceAll('\r\n', '\n') : input;
+  // Step 2.
+  const split = splitFrontmatter(text);
+  if (split === undefined) throw new ThoughtParseError(MISSING_FRONTMATTER);
+  // Step 3.
+  const fm = readFrontmatterValue(split.frontmatter);
+  if (!isMapping(fm)) throw new ThoughtParseError(INVALID_FRONTMATTER);
+  // Steps 4 to 7.
+  const blocks = readBodyBlocks(text.slice(split.rest).trim(), (content) => ({
+    id: fm.id ?? newId(),
+    content,
+    createdAt: fm.createdAt ?? '',
+    updatedAt: fm.updatedAt ?? '',
+  }));
   // Step 8. The frontmatter record is a fresh object of the reader's: it takes the blocks itself.
   const thought: Record<string, unknown> = Array.isArray(fm) ? { ...fm } : fm;
   thought.blocks = blocks;
-  const result = checkThought(thought);
-  if (!result.ok) throw new ThoughtParseError(result.error.message, { cause: result.error });
-  return result.value;
+  return checkReadThought(thought);
 }
 
 function messageOf(error: unknown): string {

@@ -3,3 +3,4 @@
 export { addToTodaysJournal, journalStore, taskStore } from './plannerStores';
 export { JournalView, type JournalMode } from './JournalView';
 export { TasksView } from './TasksView';
+export { takeOutsidePlannerChanges } from './outsideChanges';

@@ -7,13 +7,14 @@ import { dateKey } from './dates';
 import { addToJournal } from './journalCommands';
 import { JournalRepository } from './journalRepository';
 import { createJournalStore } from './journalStore';
+import { sharingListings } from './sharedListing';
 import { createTaskCommands } from './taskCommands';
 import { TaskRepository } from './taskRepository';
 import { createTaskStore } from './taskStore';
 import { createTodayClock } from './todayClock';
 
 // Looked up at every call: browser mode may swap the adapter for a folder the person picks.
-const currentFiles = () => appPersistence.files;
+const currentFiles = sharingListings(() => appPersistence.files);
 
 export const journalStore = createJournalStore(new JournalRepository(currentFiles));
 export const taskStore = createTaskStore(new TaskRepository(currentFiles));

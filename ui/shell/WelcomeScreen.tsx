@@ -1,5 +1,6 @@
 // What the thoughts view shows when no thought is open: one line about the product and one
-// action, creating a thought.
+// action, creating a thought. In a workspace that has thoughts already (the open one was just
+// deleted) the action is "New Thought", not the first one.
 
 import { AppLogo } from './appearance/AppLogo';
 import { createThoughtReported, useAppStore } from './store';
@@ -14,6 +15,7 @@ const hints = [
 export function WelcomeScreen() {
   const { t } = useTranslator();
   const busy = useAppStore((state) => state.busy);
+  const hasThoughts = useAppStore((state) => state.thoughts.length > 0);
   return (
     <section className="welcome" data-testid="welcome">
       <div className="welcome-glow" aria-hidden="true" />
@@ -31,7 +33,7 @@ export function WelcomeScreen() {
           data-testid="create-first-thought"
           onClick={createThoughtReported}
         >
-          <span>{t('Create your first thought')}</span>
+          <span>{hasThoughts ? t('New Thought') : t('Create your first thought')}</span>
           <span className="mark" aria-hidden="true">
             ↗
           </span>

@@ -8,7 +8,8 @@ import { backupArchiveName, backupMediaType, buildBackupArchive } from './backup
 const releaseDelayMs = 1000;
 
 export async function exportBackup(files: FileBackend, now: Date = new Date()): Promise<void> {
-  const archive = buildBackupArchive(await files.list(), now);
+  // Bytes where the adapter can read them (browser folders), so nothing is re-encoded.
+  const archive = buildBackupArchive(files.readBytes ? await files.readBytes() : await files.list(), now);
   const url = URL.createObjectURL(new Blob([archive as Uint8Array<ArrayBuffer>], { type: backupMediaType }));
   const link = document.createElement('a');
   link.href = url;

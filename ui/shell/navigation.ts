@@ -8,7 +8,7 @@ export type AppView = (typeof appViews)[number];
 
 /** English labels; views translate them with `t`. */
 export const viewLabels: Readonly<Record<AppView, string>> = {
-  thoughts: 'Voriruza',
+  thoughts: 'Thoughts',
   graph: 'Graph',
   journal: 'Journal',
   calendar: 'Calendar',

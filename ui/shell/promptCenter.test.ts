@@ -23,6 +23,20 @@ describe('createPromptCenter', () => {
     await expect(answer).resolves.toBeUndefined();
   });
 
+  it('keeps a text prompt open with the problem its check finds, until the text passes', async () => {
+    const center = createPromptCenter();
+    const taken = new Set(['plans']);
+    const answer = center.prompt('Rename Thought', 'Draft', false, undefined, (text) =>
+      taken.has(text.toLowerCase()) ? 'A Thought with that title already exists' : undefined,
+    );
+    const { id } = center.current()!;
+    center.submit(id, ' Plans ');
+    expect(center.current()).toMatchObject({ id, problem: 'A Thought with that title already exists' });
+    center.submit(id, 'Plans 2');
+    await expect(answer).resolves.toBe('Plans 2');
+    expect(center.current()).toBeNull();
+  });
+
   it('replaces the current request; the replaced caller never hears back', async () => {
     const center = createPromptCenter();
     let firstSettled = false;

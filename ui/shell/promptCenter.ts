@@ -10,7 +10,19 @@ export interface PromptRequest {
   readonly initial: string | undefined;
   readonly danger: boolean;
   readonly description: string | undefined;
+  /**
+   * Set while the dialog stays open because `check` refused the text: the English message that
+   * says why, shown under the field through the translator.
+   */
+  readonly problem?: string;
 }
+
+/**
+ * Looks at a text prompt's trimmed answer before it is given: an English message keeps the dialog
+ * open with that message (so a person corrects the text instead of retyping it), nothing lets it
+ * through.
+ */
+export type PromptCheck = (answer: string) => string | undefined;
 
 export type PromptAnswer = string | undefined;
 
@@ -19,13 +31,17 @@ export type PromptFunction = (
   initial?: string,
   danger?: boolean,
   description?: string,
+  check?: PromptCheck,
 ) => Promise<PromptAnswer>;
 
 export interface PromptCenter {
   /** Shows the prompt; resolves with "yes", the trimmed text, or undefined when cancelled. */
   readonly prompt: PromptFunction;
   current(): PromptRequest | null;
-  /** Submits the current request: "yes" for a confirmation, the trimmed field for a text prompt. */
+  /**
+   * Submits the current request: "yes" for a confirmation, the trimmed field for a text prompt;
+   * a text its check refuses keeps the request, now with the problem.
+   */
   submit(id: number, text?: string): void;
   cancel(id: number): void;
   subscribe(listener: () => void): () => void;
@@ -33,6 +49,7 @@ export interface PromptCenter {
 
 export function createPromptCenter(): PromptCenter {
   let request: PromptRequest | null = null;
+  let check: PromptCheck | undefined;
   let settle: ((answer: PromptAnswer) => void) | null = null;
   let nextId = 1;
   const listeners = new Set<() => void>();
@@ -42,15 +59,17 @@ export function createPromptCenter(): PromptCenter {
     if (!request || request.id !== id || !settle) return;
     const resolve = settle;
     request = null;
+    check = undefined;
     settle = null;
     changed();
     resolve(answer);
   };
 
   return {
-    prompt(title, initial, danger = false, description) {
+    prompt(title, initial, danger = false, description, checkAnswer) {
       return new Promise<PromptAnswer>((resolve) => {
         request = { id: nextId++, title, initial, danger, description };
+        check = checkAnswer;
         settle = resolve;
         changed();
       });
@@ -58,7 +77,18 @@ export function createPromptCenter(): PromptCenter {
     current: () => request,
     submit(id, text) {
       if (!request || request.id !== id) return;
-      finish(id, request.initial === undefined ? 'yes' : (text ?? '').trim());
+      if (request.initial === undefined) {
+        finish(id, 'yes');
+        return;
+      }
+      const answer = (text ?? '').trim();
+      const problem = answer === '' ? undefined : check?.(answer);
+      if (problem === undefined) {
+        finish(id, answer);
+        return;
+      }
+      request = { ...request, problem };
+      changed();
     },
     cancel: (id) => finish(id, undefined),
     subscribe(listener) {

@@ -5,12 +5,20 @@ import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
 import type { Layout, Thought } from '../model/records';
 import { provideJournalAppender } from '../builder/journalSink';
-import { addToTodaysJournal, journalStore, taskStore } from '../planner';
-import { appPersistence, appStore, providePrompt, workspaceCommands, type AppState } from '../model/store';
+import { addToTodaysJournal, journalStore, takeOutsidePlannerChanges, taskStore } from '../planner';
+import {
+  appPersistence,
+  appStore,
+  outsideChanges,
+  providePrompt,
+  workspaceCommands,
+  type AppState,
+} from '../model/store';
+import { FILES_CHANGED_OUTSIDE } from '../model/storage/fileBackend';
 import type { PlannerSaveState } from './saveStatus';
 import { promptCenter } from './promptCenter';
 
-export { appPersistence, appStore, workspaceCommands, type AppState };
+export { appPersistence, appStore, outsideChanges, workspaceCommands, type AppState };
 
 // The store's rename and delete commands ask through the shell's single prompt dialog.
 providePrompt(promptCenter.prompt);
@@ -44,6 +52,40 @@ export function loadWorkspace(): void {
   reportFailure(appStore.getState().load());
 }
 
+/**
+ * Reads every file again, keeping the person's place: the selected thought, the open view and
+ * every unsaved text stay. The files now in memory answer any waiting conflict.
+ */
+export function reloadWorkspace(): void {
+  reportFailure(
+    appStore
+      .getState()
+      .load()
+      .then(() => {
+        if (appStore.getState().error === null) outsideChanges.clear();
+      }),
+  );
+}
+
+/**
+ * Saves an edit to `thoughtId`. A refusal because files changed outside goes to the conflict
+ * notice, which offers to save again (`retry`) or to take the file's version; any other failure
+ * goes to the error toast. Resolves with whether the edit was saved.
+ */
+export async function saveEdit(thoughtId: string, save: () => Promise<void>): Promise<boolean> {
+  try {
+    await save();
+    return true;
+  } catch (failure) {
+    if (failure instanceof Error && failure.message === FILES_CHANGED_OUTSIDE) {
+      reportFailure(outsideChanges.refused(thoughtId, save));
+    } else {
+      appStore.getState().notify(failure);
+    }
+    return false;
+  }
+}
+
 export function undoLayoutReported(): void {
   reportFailure(appStore.getState().undo());
 }
@@ -70,4 +112,28 @@ export function usePlannerSaveStates(): { journal: PlannerSaveState; tasks: Plan
   const journal = useStore(journalStore, useShallow(saveState));
   const tasks = useStore(taskStore, useShallow(saveState));
   return { journal, tasks };
+}
+
+/**
+ * Takes other programs' changes in while the app runs: thoughts and settings through the model,
+ * journal pages and task days through the planner's stores. Where the storage cannot watch (a
+ * browser), both look again when the window gets the focus back. Returns the way to stop.
+ */
+export function watchOutsideChanges(window: Window): () => void {
+  const stopModel = outsideChanges.start(window);
+  const planner = (paths: readonly string[]) => takeOutsidePlannerChanges(paths, journalStore, taskStore);
+  const watch = appPersistence.files.watch?.bind(appPersistence.files);
+  if (watch) {
+    const stopPlanner = watch(planner);
+    return () => {
+      stopModel();
+      stopPlanner();
+    };
+  }
+  const onFocus = () => planner(['journal/', 'tasks/']);
+  window.addEventListener('focus', onFocus);
+  return () => {
+    stopModel();
+    window.removeEventListener('focus', onFocus);
+  };
 }

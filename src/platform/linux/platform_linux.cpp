@@ -18,6 +18,8 @@ Result<std::filesystem::path> documentsFolder() {
     return std::filesystem::path(home) / "Documents";
 }
 
+std::filesystem::path userConfigFolder() { return std::filesystem::path(g_get_user_config_dir()); }
+
 std::filesystem::path downloadsFolder() {
     if (const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) {
         return std::filesystem::path(downloads);

@@ -1,5 +1,5 @@
-// The Linux window shell: GTK 3 with WebKitGTK 4.1. Everything here is glue between WebKit's
-// signals and HostRuntime; the host's rules live in plain classes elsewhere.
+// The Linux window shell: GTK 3 with WebKitGTK 4.1. Everything here is glue between GTK's and
+// WebKit's signals and HostRuntime; the host's rules live in plain classes elsewhere.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -8,12 +8,16 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app_instance.h"
 #include "downloads.h"
 #include "page_scripts.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/window_shell.h"
 #include "url_opener.h"
+#include "window_state.h"
 
 namespace kavilo {
 namespace {
@@ -21,11 +25,25 @@ namespace {
 constexpr const char* kResourcePrefix = "/com/kavilo/thoughts/page";
 constexpr std::string_view kAppBlobPrefix = "blob:kavilo://app/";
 
+constexpr const char* kIconResource = "/com/kavilo/thoughts/page/icon.svg";
+
 struct Shell {
     HostRuntime* runtime = nullptr;
+    const WindowConfig* config = nullptr;
+    const ShellOptions* options = nullptr;
+    GtkApplication* application = nullptr;
     GtkWidget* window = nullptr;
+    GtkWidget* loading = nullptr;
     WebKitWebView* webView = nullptr;
-    bool automation = false;
+    WebKitWebContext* context = nullptr;
+    WebKitSettings* settings = nullptr;
+    WebKitUserContentManager* manager = nullptr;
+    std::string workspaceKey;
+    // The window as it last was while neither maximised nor fullscreen, and whether it is
+    // maximised now: what the next start opens with.
+    WindowGeometry normal;
+    bool maximized = false;
+    bool tracked = false;
 };
 
 const char* contentTypeFor(const std::string& path) {
@@ -150,6 +168,32 @@ gboolean chooseDownloadDestination(WebKitDownload* download, gchar* suggestedNam
     return TRUE;
 }
 
+// Tells the page where its download went, or that it failed, so it can say so to the person.
+void reportDownload(WebKitDownload* download, const std::optional<std::string>& path) {
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    if (view == nullptr) return;
+    const std::string script = downloadReportScript(path);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+}
+
+void onDownloadFinished(WebKitDownload* download, gpointer data) {
+    // "failed" comes before "finished" for a download that did not complete.
+    if (g_object_get_data(G_OBJECT(download), "kavilo-failed") != nullptr) return;
+    (void)data;
+    const char* destination = webkit_download_get_destination(download);
+    gchar* file = destination != nullptr ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
+    gchar* shown = file != nullptr ? g_filename_display_name(file) : nullptr;
+    reportDownload(download, shown != nullptr ? std::optional<std::string>(shown) : std::nullopt);
+    g_free(shown);
+    g_free(file);
+}
+
+void onDownloadFailed(WebKitDownload* download, GError*, gpointer) {
+    g_object_set_data(G_OBJECT(download), "kavilo-failed", GINT_TO_POINTER(1));
+    reportDownload(download, std::nullopt);
+}
+
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
     if (uri == nullptr || !std::string_view(uri).starts_with(kAppBlobPrefix)) {
@@ -157,6 +201,18 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
         return;
     }
     g_signal_connect(download, "decide-destination", G_CALLBACK(chooseDownloadDestination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(onDownloadFailed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(onDownloadFinished), nullptr);
+}
+
+// Tells the page which workspace files other programs changed. The page listens for this event
+// and reads the files itself; the paths carry nothing it could not ask for.
+void tellPageFilesChanged(WebKitWebView* view, const std::vector<std::string>& paths) {
+    const std::string script =
+        "window.dispatchEvent(new CustomEvent('kavilo-files-changed', {detail: " +
+        nlohmann::json(paths).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}));";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
 }
 
 GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -245,7 +301,301 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
     g_signal_connect(session, "create-web-view", G_CALLBACK(automationWebView), data);
     // A session that fails or ends must not leave the app running for nobody.
     g_object_weak_ref(
-        G_OBJECT(session), [](gpointer, GObject*) { gtk_main_quit(); }, nullptr);
+        G_OBJECT(session),
+        [](gpointer application, GObject*) { g_application_quit(G_APPLICATION(application)); },
+        static_cast<Shell*>(data)->application);
+}
+
+// --- Remembered window geometry --------------------------------------------------------------
+
+std::filesystem::path windowStateFile() {
+    return userConfigFolder() / "kavilo-voriruza" / "window-state.json";
+}
+
+WindowStates readWindowStates() {
+    gchar* text = nullptr;
+    gsize length = 0;
+    WindowStates states;
+    if (g_file_get_contents(windowStateFile().c_str(), &text, &length, nullptr)) {
+        states = WindowStates::parse(std::string_view(text, length));
+    }
+    g_free(text);
+    return states;
+}
+
+void saveWindowState(const Shell& shell) {
+    if (!shell.tracked) return;
+    WindowStates states = readWindowStates();
+    WindowGeometry geometry = shell.normal;
+    geometry.maximized = shell.maximized;
+    states.remember(shell.workspaceKey, pathToUtf8(workspaceIdentity(shell.options->workspace)), geometry);
+    const auto file = windowStateFile();
+    g_mkdir_with_parents(file.parent_path().c_str(), 0700);
+    const std::string text = states.format();
+    // Written through a temporary file and a rename, so a crash never leaves half a file. Losing
+    // it costs a window at its default size, nothing of the person's work.
+    g_file_set_contents(file.c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr);
+}
+
+std::vector<ScreenArea> screenAreas() {
+    std::vector<ScreenArea> areas;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return areas;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkRectangle area;
+        gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &area);
+        areas.push_back({area.x, area.y, area.width, area.height});
+    }
+    return areas;
+}
+
+// Only X11 tells and obeys window positions; under Wayland the compositor places windows.
+// (Tested by type name: gdkx.h brings in Xlib, whose macros clash with ordinary names.)
+bool positionsKnown() {
+    GdkDisplay* display = gdk_display_get_default();
+    return display != nullptr && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkX11Display") == 0;
+}
+
+gboolean onConfigure(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    const GdkWindowState state = window != nullptr ? gdk_window_get_state(window) : GdkWindowState{};
+    if ((state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED)) == 0) {
+        gtk_window_get_size(GTK_WINDOW(widget), &shell->normal.width, &shell->normal.height);
+        if (positionsKnown()) {
+            int x = 0;
+            int y = 0;
+            gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+            shell->normal.x = x;
+            shell->normal.y = y;
+        }
+        shell->tracked = true;
+    }
+    return FALSE;
+}
+
+gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    shell->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    return FALSE;
+}
+
+void applyGeometry(Shell& shell) {
+    const WindowGeometry placed =
+        placeWindow(readWindowStates().find(shell.workspaceKey), *shell.config, screenAreas());
+    gtk_window_set_default_size(GTK_WINDOW(shell.window), placed.width, placed.height);
+    if (placed.x && placed.y && positionsKnown())
+        gtk_window_move(GTK_WINDOW(shell.window), *placed.x, *placed.y);
+    if (placed.maximized) gtk_window_maximize(GTK_WINDOW(shell.window));
+    shell.normal = placed;
+    shell.maximized = placed.maximized;
+}
+
+// --- Window icon -----------------------------------------------------------------------------
+
+// The installed icon when there is one (it follows the icon theme); otherwise the program's own
+// copy of the logo, so a build run from its folder has its icon too.
+void setWindowIcon(GtkWindow* window) {
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kApplicationId)) {
+        gtk_window_set_icon_name(window, kApplicationId);
+        return;
+    }
+    GList* icons = nullptr;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        if (GdkPixbuf* icon =
+                gdk_pixbuf_new_from_resource_at_scale(kIconResource, size, size, TRUE, nullptr)) {
+            icons = g_list_append(icons, icon);
+        }
+    }
+    if (icons != nullptr) gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+// --- Loading screen --------------------------------------------------------------------------
+
+// WebKit follows the same choice when it answers the page's prefers-color-scheme.
+bool prefersDark() {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean dark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme, nullptr);
+    const bool darkTheme = theme != nullptr && g_str_has_suffix(theme, "-dark");
+    g_free(theme);
+    return dark || darkTheme;
+}
+
+// The web engine needs a moment to start its processes before the page can draw anything. Until
+// the page is on screen the window shows the same loading screen, drawn by GTK, so the person sees
+// at once that the app is opening rather than an empty window.
+GtkWidget* createLoadingScreen(bool dark) {
+    const LoadingColors colors = loadingColors(dark);
+    GtkCssProvider* css = gtk_css_provider_new();
+    const std::string rules =
+        std::string(".kavilo-loading { background-color: ") + colors.background +
+        "; }\n.kavilo-loading-title { color: " + colors.text +
+        "; font-size: 24px; font-weight: bold; }\n.kavilo-loading-line { color: " + colors.muted +
+        "; font-size: 14px; }\n";
+    gtk_css_provider_load_from_data(css, rules.c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
+    GtkWidget* screen = gtk_event_box_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(screen), "kavilo-loading");
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
+    GtkWidget* title = gtk_label_new(kProductName);
+    gtk_style_context_add_class(gtk_widget_get_style_context(title), "kavilo-loading-title");
+    GtkWidget* line = gtk_label_new(kLoadingLine);
+    gtk_style_context_add_class(gtk_widget_get_style_context(line), "kavilo-loading-line");
+    gtk_box_pack_start(GTK_BOX(column), title, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), line, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(screen), column);
+    return screen;
+}
+
+void removeLoadingScreen(Shell* shell) {
+    if (shell->loading == nullptr) return;
+    gtk_widget_destroy(shell->loading);
+    shell->loading = nullptr;
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    // The page has drawn its own loading screen by now; a frame later it is on screen too.
+    g_timeout_add(
+        50,
+        [](gpointer shell) -> gboolean {
+            removeLoadingScreen(static_cast<Shell*>(shell));
+            return G_SOURCE_REMOVE;
+        },
+        data);
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+    removeLoadingScreen(static_cast<Shell*>(data));
+    return FALSE;
+}
+
+// --- The main window -------------------------------------------------------------------------
+
+void createWebView(Shell& shell) {
+    const ShellOptions& options = *shell.options;
+    shell.context = webkit_web_context_new();
+    // One page from memory: no web cache to fill, which keeps the engine's memory down.
+    webkit_web_context_set_cache_model(shell.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_register_uri_scheme(shell.context, kAppScheme, serveAppScheme, nullptr, nullptr);
+    g_signal_connect(shell.context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.context);
+    // Secure, so that 'self' in the policy matches the app's own origin.
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+    if (options.automation) {
+        webkit_web_context_set_automation_allowed(shell.context, TRUE);
+        g_signal_connect(shell.context, "automation-started", G_CALLBACK(onAutomationStarted), &shell);
+    }
+
+    shell.settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(shell.settings, options.development);
+    webkit_settings_set_javascript_can_open_windows_automatically(shell.settings, FALSE);
+    webkit_settings_set_enable_webgl(shell.settings, TRUE);
+    webkit_settings_set_enable_media_stream(shell.settings, TRUE);
+    // Tests record dictation and voice notes on machines without a microphone; a person's run
+    // never sees WebKit's fake devices.
+    webkit_settings_set_enable_mock_capture_devices(shell.settings, options.automation ? TRUE : FALSE);
+
+    shell.manager = createContentManager(&shell, options);
+    shell.webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context,
+                                                 "settings", shell.settings, "user-content-manager",
+                                                 shell.manager, "is-controlled-by-automation",
+                                                 options.automation ? TRUE : FALSE, nullptr));
+    g_signal_connect(shell.webView, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
+    g_signal_connect(shell.webView, "create", G_CALLBACK(refuseNewView), nullptr);
+    g_signal_connect(shell.webView, "permission-request", G_CALLBACK(decidePermission), nullptr);
+    g_signal_connect(shell.webView, "load-changed", G_CALLBACK(onLoadChanged), &shell);
+    g_signal_connect(shell.webView, "load-failed", G_CALLBACK(onLoadFailed), &shell);
+}
+
+void createWindow(Shell& shell) {
+    const WindowConfig& config = *shell.config;
+    const bool dark = prefersDark();
+    // Whatever the page has not drawn yet is the page's background, never a white flash.
+    GdkRGBA background;
+    gdk_rgba_parse(&background, loadingColors(dark).background);
+    webkit_web_view_set_background_color(shell.webView, &background);
+
+    shell.window = gtk_application_window_new(shell.application);
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(shell.window), FALSE);
+    gtk_widget_set_name(shell.window, config.label);
+    gtk_window_set_title(GTK_WINDOW(shell.window), config.title);
+    setWindowIcon(GTK_WINDOW(shell.window));
+    GdkGeometry hints{};
+    hints.min_width = config.minWidth;
+    hints.min_height = config.minHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    applyGeometry(shell);
+    g_signal_connect(shell.window, "configure-event", G_CALLBACK(onConfigure), &shell);
+    g_signal_connect(shell.window, "window-state-event", G_CALLBACK(onWindowState), &shell);
+
+    static const GActionEntry kWindowActions[] = {
+        {"close",
+         [](GSimpleAction*, GVariant*, gpointer window) { gtk_window_close(GTK_WINDOW(window)); },
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
+    };
+    g_action_map_add_action_entries(G_ACTION_MAP(shell.window), kWindowActions, G_N_ELEMENTS(kWindowActions),
+                                    shell.window);
+
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(shell.webView));
+    shell.loading = createLoadingScreen(dark);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), shell.loading);
+    gtk_container_add(GTK_CONTAINER(shell.window), overlay);
+    g_signal_connect_swapped(shell.webView, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
+    gtk_widget_show_all(shell.window);
+}
+
+void onActivate(GApplication*, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    if (shell->window != nullptr) {
+        // Started again on this workspace: the window that is already open comes forward.
+        gtk_window_present(GTK_WINDOW(shell->window));
+        return;
+    }
+    createWebView(*shell);
+    // Asked for first: the engine starts its processes while the rest of the window is built.
+    const std::string page = std::string(kAppOrigin) + "/" + shell->config->page;
+    webkit_web_view_load_uri(shell->webView, page.c_str());
+    // Served from the first message on: the page cannot send one before this returns to the loop.
+    shell->runtime->start(shell->options->workspace);
+    shell->runtime->watchWorkspace(
+        [view = shell->webView](const std::vector<std::string>& paths) { tellPageFilesChanged(view, paths); },
+        postToMain);
+    createWindow(*shell);
+}
+
+void onStartup(GApplication* application, gpointer) {
+    static const GActionEntry kAppActions[] = {
+        {"quit",
+         [](GSimpleAction*, GVariant*, gpointer app) { g_application_quit(G_APPLICATION(app)); },
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
+    };
+    g_action_map_add_action_entries(G_ACTION_MAP(application), kAppActions, G_N_ELEMENTS(kAppActions),
+                                    application);
+    const char* quit[] = {"<Control>q", nullptr};
+    const char* close[] = {"<Control>w", nullptr};
+    gtk_application_set_accels_for_action(GTK_APPLICATION(application), "app.quit", quit);
+    gtk_application_set_accels_for_action(GTK_APPLICATION(application), "win.close", close);
+}
+
+gboolean quitOnSignal(gpointer application) {
+    g_application_quit(G_APPLICATION(application));
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -253,80 +603,49 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 int runWindowShell(const WindowConfig& config, HostRuntime& runtime, const ShellOptions& options) {
     g_set_prgname(kApplicationId);
     g_set_application_name(kProductName);
+    // The window's class names the installed .desktop entry, so docks show its icon and name.
+    gdk_set_program_class(kApplicationId);
     if (!gtk_init_check(nullptr, nullptr)) {
         std::cerr << "Cannot start " << kProductName << ": cannot open the display\n";
-        return 1;
-    }
-    if (auto started = runtime.start(); !started) {
-        std::cerr << "Cannot start " << kProductName << ": " << started.error() << '\n';
         return 1;
     }
 
     Shell shell;
     shell.runtime = &runtime;
-    shell.automation = options.automation;
+    shell.config = &config;
+    shell.options = &options;
+    shell.workspaceKey = workspaceKey(options.workspace);
 
-    WebKitWebContext* context = webkit_web_context_new();
-    webkit_web_context_register_uri_scheme(context, kAppScheme, serveAppScheme, nullptr, nullptr);
-    g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    // Secure, so that 'self' in the policy matches the app's own origin.
-    webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
-    if (options.automation) {
-        webkit_web_context_set_automation_allowed(context, TRUE);
-        g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), &shell);
+    // One instance per workspace: the identifier names the workspace, so a second start on the same
+    // folder reaches this process (over the session bus) instead of opening a window of its own.
+    const std::string id = instanceApplicationId(options.workspace);
+    shell.application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(shell.application, "startup", G_CALLBACK(onStartup), &shell);
+    g_signal_connect(shell.application, "activate", G_CALLBACK(onActivate), &shell);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(shell.application), nullptr, &error)) {
+        std::cerr << "Cannot start " << kProductName << ": " << (error != nullptr ? error->message : "")
+                  << '\n';
+        g_clear_error(&error);
+        g_object_unref(shell.application);
+        return 1;
+    }
+    if (g_application_get_is_remote(G_APPLICATION(shell.application))) {
+        g_application_activate(G_APPLICATION(shell.application));
+        std::cout << kProductName << " is already open on "
+                  << pathToUtf8(workspaceIdentity(options.workspace)) << "; its window comes to the front.\n";
+        g_object_unref(shell.application);
+        return 0;
     }
 
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, options.development);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_webgl(settings, TRUE);
-    webkit_settings_set_enable_media_stream(settings, TRUE);
-    // Tests record dictation and voice notes on machines without a microphone; a person's run
-    // never sees WebKit's fake devices.
-    webkit_settings_set_enable_mock_capture_devices(settings, options.automation ? TRUE : FALSE);
+    g_unix_signal_add(SIGTERM, quitOnSignal, shell.application);
+    g_unix_signal_add(SIGINT, quitOnSignal, shell.application);
+    const int status = g_application_run(G_APPLICATION(shell.application), 0, nullptr);
+    saveWindowState(shell);
 
-    WebKitUserContentManager* manager = createContentManager(&shell, options);
-    shell.webView = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager", manager,
-        "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
-    g_signal_connect(shell.webView, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
-    g_signal_connect(shell.webView, "create", G_CALLBACK(refuseNewView), nullptr);
-    g_signal_connect(shell.webView, "permission-request", G_CALLBACK(decidePermission), nullptr);
-    shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_widget_set_name(shell.window, config.label);
-    gtk_window_set_title(GTK_WINDOW(shell.window), config.title);
-    gtk_window_set_default_size(GTK_WINDOW(shell.window), config.width, config.height);
-    GdkGeometry hints{};
-    hints.min_width = config.minWidth;
-    hints.min_height = config.minHeight;
-    gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.webView));
-    g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    g_signal_connect_swapped(shell.webView, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
-    g_unix_signal_add(
-        SIGTERM,
-        [](gpointer) -> gboolean {
-            gtk_main_quit();
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
-    g_unix_signal_add(
-        SIGINT,
-        [](gpointer) -> gboolean {
-            gtk_main_quit();
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
-
-    const std::string page = std::string(kAppOrigin) + "/" + config.page;
-    webkit_web_view_load_uri(shell.webView, page.c_str());
-    gtk_widget_show_all(shell.window);
-    gtk_main();
-
-    g_object_unref(manager);
-    g_object_unref(settings);
-    return 0;
+    if (shell.manager != nullptr) g_object_unref(shell.manager);
+    if (shell.settings != nullptr) g_object_unref(shell.settings);
+    return status;
 }
 
 }  // namespace kavilo

@@ -38,6 +38,40 @@ json pairing(const std::string& userCode, const std::string& verification) {
             {"interval", 5}};
 }
 
+// The access code travels in the Authorization header: to a service on this machine it goes
+// directly, never through a proxy of the system, as the relay already does for a local provider.
+TEST(ServiceClients, ReachALoopbackServiceDirectlyAndARemoteOneThroughTheSystemProxy) {
+    struct Call {
+        const char* name;
+        std::function<Result<json>(WorkspaceStore&, const NetworkContext&)> run;
+    };
+    const Call calls[] = {
+        {"shared AI status",
+         [](WorkspaceStore& store, const NetworkContext& n) { return sharedAiStatus(store, n); }},
+        {"account status",
+         [](WorkspaceStore& store, const NetworkContext& n) { return accountStatus(store, n); }},
+        {"pairing", [](WorkspaceStore&, const NetworkContext& n) { return startAccountPairing(n); }},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.name);
+        Account account;
+        account.workspace.write(kAccessFile, R"({"code":")" + kToken + R"("})");
+        account.service.setFallback({200, R"({"linked":true})"});
+        StandInServer proxy;
+        proxy.setFallback({502, ""});
+        account.network.systemProxyUrl = proxy.origin();
+        (void)call.run(account.store, account.network.context());
+        ASSERT_EQ(account.service.requests().size(), 1u);
+        EXPECT_TRUE(proxy.requests().empty());
+
+        account.network.environment["KAVILO_SERVICE_URL"] = "https://service.example.test";
+        (void)call.run(account.store, account.network.context());
+        ASSERT_EQ(proxy.requests().size(), 1u);
+        EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
+        EXPECT_EQ(proxy.requests()[0].target, "service.example.test:443");
+    }
+}
+
 TEST(StartAccountPairing, AcceptsOnlyOurOwnPageWithTheUserCode) {
     struct Case {
         const char* name;

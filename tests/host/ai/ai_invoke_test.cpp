@@ -185,5 +185,70 @@ TEST(AiInvoke, MalformedArgumentsAreRefusedBeforeAnyRequest) {
     EXPECT_EQ(workspace.files(), before);
 }
 
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// An answer of a hundred thousand brackets once took the host down in the JSON library's
+// recursion; now each service's ordinary failure sentence comes back and the process lives.
+TEST(AiInvoke, DeeplyNestedAnswersFailWithTheServicesOwnSentence) {
+    struct Case {
+        const char* name;
+        const char* command;
+        std::string args;
+        bool storedCode;
+        std::string failure;  // on stderr; empty: the answer is printed
+        std::string out;
+    };
+    const std::string deep = nested(100'000);
+    const Case cases[] = {
+        {"provider answer", "ai_chat", kChatArgs, false,
+         "AI response was interrupted or invalid. Check VPN/proxy stability and try again. Local data is "
+         "saved.",
+         ""},
+        {"shared AI answer", "ai_chat", kChatArgs, true, "Invalid shared AI response", ""},
+        {"account answer", "start_account_pairing", "", false, "Invalid Kavilo account response", ""},
+        {"shared AI status", "shared_ai_status", "", true, "",
+         R"({"configured":true,"connected":false,"error":"Invalid shared AI response"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInServer service;
+        service.setFallback({200, deep});
+        TempWorkspace workspace;
+        if (c.storedCode) workspace.write(".kavilo/ai-access.json", R"({"code":")" + kCode + R"("})");
+        auto result = invokeClean(workspace.root(), c.command, c.args,
+                                  {{"KAVILO_SERVICE_URL", service.origin()},
+                                   {"KAVILO_AI_BASE_URL", service.origin() + "/v1"},
+                                   {"KAVILO_AI_MODEL", "m"}});
+        ASSERT_FALSE(service.requests().empty());
+        if (c.failure.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(result.out, c.out + "\n");
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.err, c.failure + "\n");
+        }
+    }
+}
+
+TEST(AiInvoke, NestedButOrdinaryAnswersAndArgumentsStillPass) {
+    StandInServer provider;
+    const std::string answer = R"({"choices":)" + nested(400) + "}";
+    provider.setFallback({200, answer});
+    TempWorkspace workspace;
+    const std::string args = R"({"messages":[)" + nested(400) + R"(],"tools":[]})";
+    auto result = invokeClean(workspace.root(), "ai_chat", args,
+                              {{"KAVILO_AI_BASE_URL", provider.origin() + "/v1"}, {"KAVILO_AI_MODEL", "m"}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, answer + "\n");
+    ASSERT_EQ(provider.requests().size(), 1u);
+    EXPECT_EQ(json::parse(provider.requests()[0].body)["messages"], json::parse(args)["messages"]);
+
+    auto deep = invokeClean(workspace.root(), "ai_chat", R"({"tools":[],"messages":)" + nested(100'000) + "}",
+                            {{"KAVILO_AI_BASE_URL", provider.origin() + "/v1"}, {"KAVILO_AI_MODEL", "m"}});
+    EXPECT_EQ(deep.exitCode, 1);
+    EXPECT_EQ(deep.err, "Arguments must be valid JSON\n");
+    EXPECT_EQ(provider.requests().size(), 1u);
+}
+
 }  // namespace
 }  // namespace kavilo

@@ -69,6 +69,8 @@ std::map<std::string, std::string> TempWorkspace::files() const {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
         if (!entry.is_regular_file()) continue;
         auto relative = std::filesystem::relative(entry.path(), root_).generic_string();
+        // The store's lock between processes: empty, and there from the first locked operation on.
+        if (relative == ".kavilo/workspace.lock") continue;
         out[relative] = *read(relative);
     }
     return out;

@@ -38,7 +38,7 @@ class TempWorkspace {
     const std::filesystem::path& root() const { return root_; }
     void write(const std::string& relative, const std::string& bytes) const;
     std::optional<std::string> read(const std::string& relative) const;
-    // Every file under the root, relative path -> bytes.
+    // Every file under the root but the store's lock file, relative path -> bytes.
     std::map<std::string, std::string> files() const;
 
   private:

@@ -18,7 +18,7 @@ using testing::TempWorkspace;
 constexpr const char* kApiKey = "sk-test-4f9a1c";
 constexpr const char* kTimedOut =
     "AI request timed out. Check VPN/proxy, or increase KAVILO_AI_TIMEOUT_SECONDS. "
-    "Voriruza and Graph still work offline.";
+    "Thoughts and Graph still work offline.";
 constexpr const char* kCannotConnect =
     "Cannot connect to AI provider. Check internet, VPN/proxy routing, DNS and the base URL. "
     "You can configure KAVILO_AI_PROXY_URL or explicitly set KAVILO_AI_NO_PROXY. Local data is safe.";

@@ -4,6 +4,7 @@
 
 #include "account.h"
 #include "ai_test_support.h"
+#include "forwarding_file_system.h"
 #include "stand_in_server.h"
 #include "workspace_store.h"
 
@@ -179,45 +180,34 @@ TEST(ConfigureSharedAi, RefusedCodesLeaveTheWorkspaceAsItWas) {
 }
 
 // The real file system, except that the chosen step of a write fails.
-class FailingFileSystem : public FileSystem {
+class FailingFileSystem : public test::ForwardingFileSystem {
   public:
     enum class Step { None, Create, Write, Flush, Replace };
     Step failing = Step::None;
 
-    bool createDirectories(const std::filesystem::path& folder) override {
-        return real().createDirectories(folder);
-    }
-    Listing listDirectory(const std::filesystem::path& folder) override {
-        return real().listDirectory(folder);
-    }
-    ReadStatus readFile(const std::filesystem::path& file, std::string& bytes) override {
-        return real().readFile(file, bytes);
-    }
-    bool isLink(const std::filesystem::path& entry) override { return real().isLink(entry); }
-    Handle createExclusive(const std::filesystem::path& file, Permissions permissions,
+    Handle createExclusive(Folder folder, const std::filesystem::path& name, Permissions permissions,
                            bool& nameTaken) override {
         nameTaken = false;
-        return failing == Step::Create ? kInvalidHandle
-                                       : real().createExclusive(file, permissions, nameTaken);
+        return failing == Step::Create
+                   ? kInvalidHandle
+                   : ForwardingFileSystem::createExclusive(folder, name, permissions, nameTaken);
     }
     std::ptrdiff_t write(Handle handle, const char* data, std::size_t size) override {
         if (failing == Step::Write) {
             // Half the bytes reach the temporary file before the disk "fills up".
-            real().write(handle, data, size / 2);
+            ForwardingFileSystem::write(handle, data, size / 2);
             return -1;
         }
-        return real().write(handle, data, size);
+        return ForwardingFileSystem::write(handle, data, size);
     }
-    bool flush(Handle handle) override { return failing != Step::Flush && real().flush(handle); }
-    void close(Handle handle) override { real().close(handle); }
-    bool replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        return failing != Step::Replace && real().replace(from, to);
+    bool flush(Handle handle) override {
+        return failing != Step::Flush && ForwardingFileSystem::flush(handle);
     }
-    bool flushFolder(const std::filesystem::path& folder) override { return real().flushFolder(folder); }
-    bool removeFile(const std::filesystem::path& file) override { return real().removeFile(file); }
-
-  private:
-    static FileSystem& real() { return systemFileSystem(); }
+    EntryStatus replace(Folder folder, const std::filesystem::path& from,
+                        const std::filesystem::path& to) override {
+        if (failing == Step::Replace) return EntryStatus::Failed;
+        return ForwardingFileSystem::replace(folder, from, to);
+    }
 };
 
 TEST(ConfigureSharedAi, AFailedWriteKeepsThePreviousCodeWhole) {

@@ -2,30 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { defaultWorkspaceSettings, RecordValidationError } from '../records';
 import type { ToolCall } from '../records';
 import { applyToolCall, operationParametersSchema, parseToolCall, workspaceOperations } from './index';
-import { call, id, NOW, snapshot, thought } from './testSupport';
-
-const OPERATION_NAMES = [
-  'get_workspace_state',
-  'set_sidebar_width',
-  'set_sidebar_collapsed',
-  'set_panel_visibility',
-  'set_right_panel_width',
-  'reorder_navigation',
-  'set_default_view',
-  'set_density',
-  'set_font_scale',
-  'set_theme',
-  'list_thoughts',
-  'create_thought',
-  'rename_thought',
-  'delete_thought',
-  'get_thought',
-  'search_thoughts',
-  'link_thoughts',
-  'unlink_thoughts',
-  'add_tag',
-  'remove_tag',
-];
+import { call, id, NOW, OPERATION_NAMES, snapshot, thought } from './testSupport';
 
 function rawCall(name: string, args: string): ToolCall {
   return { id: 'call-1', type: 'function', function: { name, arguments: args } };

@@ -54,6 +54,15 @@ describe('previewChanges', () => {
     ]);
   });
 
+  it.each([
+    [0, 'Delete Thought: Empty (0 blocks)'],
+    [1, 'Delete Thought: Empty (1 block)'],
+  ])('counts %i blocks of a deleted thought in the plural they need', (count, line) => {
+    const blocks = Array.from({ length: count }, (_, n) => block(20 + n, 'x'));
+    const start = snapshot([thought(1, 'Empty', { blocks })]);
+    expect(previewChanges(start, applyAll(start, [['delete_thought', { id: id(1) }]]))).toEqual([line]);
+  });
+
   it('says nothing when only content or timestamps differ', () => {
     const start = snapshot([thought(1, 'Alpha', { tags: ['t'] })]);
     const after = applyAll(start, [['add_tag', { thoughtId: id(1), tag: 't' }]]);

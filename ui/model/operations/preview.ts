@@ -63,7 +63,9 @@ export function previewChanges(before: WorkspaceSnapshot, after: WorkspaceSnapsh
   for (const [id, old] of beforeById) {
     const current = afterById.get(id);
     if (!current) {
-      lines.push(`Delete Thought: ${old.title} (${old.blocks.length} blocks)`);
+      lines.push(
+        `Delete Thought: ${old.title} (${old.blocks.length} ${old.blocks.length === 1 ? 'block' : 'blocks'})`,
+      );
       continue;
     }
     if (old.title !== current.title) lines.push(`Rename Thought: ${old.title} ${ARROW} ${current.title}`);

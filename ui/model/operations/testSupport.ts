@@ -41,3 +41,27 @@ export function snapshot(thoughts: Thought[], language: Language = 'en'): Worksp
 export function call(name: string, args: unknown = {}): ToolCall {
   return { id: 'call-1', type: 'function', function: { name, arguments: JSON.stringify(args) } };
 }
+
+/** The operations table's names in its order, which is also the order the AI is offered them in. */
+export const OPERATION_NAMES: readonly string[] = [
+  'get_workspace_state',
+  'set_sidebar_width',
+  'set_sidebar_collapsed',
+  'set_panel_visibility',
+  'set_right_panel_width',
+  'reorder_navigation',
+  'set_default_view',
+  'set_density',
+  'set_font_scale',
+  'set_theme',
+  'list_thoughts',
+  'create_thought',
+  'rename_thought',
+  'delete_thought',
+  'get_thought',
+  'search_thoughts',
+  'link_thoughts',
+  'unlink_thoughts',
+  'add_tag',
+  'remove_tag',
+];

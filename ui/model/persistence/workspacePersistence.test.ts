@@ -2,14 +2,17 @@ import { describe, expect, it } from 'vitest';
 import { block, id, thought } from '../operations/testSupport';
 import { defaultWorkspaceSettings } from '../records';
 import type { Thought, WorkspaceSettings } from '../records';
+import { NOT_UTF8 } from '../storage/fileBackend';
 import { MemoryFileBackend } from '../storage/memoryFileBackend';
-import { serializeThought } from '../thoughtFile';
+import { FRONTMATTER_NOT_YAML, serializeThought } from '../thoughtFile';
 import { indentedJson } from './jsonText';
 import {
   BUILDER_INVALID,
   DUPLICATE_THOUGHT_IDS,
   LAYOUT_INVALID,
+  SAME_ID_AS_ANOTHER_FILE,
   SAVING_PAUSED,
+  SETTINGS_PATH,
   WorkspacePersistence,
   unreadableFileWarning,
 } from './workspacePersistence';
@@ -99,17 +102,27 @@ describe('WorkspacePersistence.save', () => {
     expect(pathsOf(backend)).toEqual([`thoughts/${id(1)}.md`]);
   });
 
-  it('rewrites a file saved by another editor with CR LF endings once, in its own form', async () => {
+  it('leaves a file saved by another editor with CR LF endings alone, and keeps them when the thought changes', async () => {
     const text = serializeThought(thought(1, 'Windows', { blocks: [block(2, 'line one\nline two')] }));
     const base = await savedWorkspace([]);
     base.backend.files.set(`thoughts/${id(1)}.md`, text.replaceAll('\n', '\r\n'));
     const { backend, persistence, thoughts, workspace } = await opened(base.backend.snapshot());
     await persistence.save({ thoughts, workspace });
-    expect(lastBatch(backend)).toEqual([
-      { path: `thoughts/${id(1)}.md`, content: text, expected: text.replaceAll('\n', '\r\n') },
-    ]);
-    await persistence.save({ thoughts, workspace });
     expect(lastBatch(backend)).toEqual([]);
+    // A copy of the same record, as an operation on a deep copy of the workspace makes it.
+    const russian = { ...workspace, language: 'ru' } as const;
+    await persistence.save({ thoughts: structuredClone(thoughts), workspace: russian });
+    expect(pathsOf(backend)).toEqual(['.kavilo/layout.json']);
+
+    const renamed = { ...thoughts[0]!, title: 'Renamed' };
+    await persistence.save({ thoughts: [renamed], workspace: russian });
+    expect(lastBatch(backend)).toEqual([
+      {
+        path: `thoughts/${id(1)}.md`,
+        content: serializeThought(renamed).replaceAll('\n', '\r\n'),
+        expected: text.replaceAll('\n', '\r\n'),
+      },
+    ]);
   });
 
   it.each([
@@ -187,7 +200,14 @@ describe('WorkspacePersistence.load', () => {
       'thoughts/a.md': first,
     });
     expect(thoughts.map((t) => t.title)).toEqual(['First']);
-    expect(warnings).toEqual([unreadableFileWarning('thoughts/b.md')]);
+    expect(warnings).toEqual([
+      {
+        message: unreadableFileWarning('thoughts/b.md'),
+        path: 'thoughts/b.md',
+        reason: SAME_ID_AS_ANOTHER_FILE,
+        detail: 'thoughts/a.md',
+      },
+    ]);
     await persistence.save({ thoughts: [], workspace });
     expect(lastBatch(backend)).toEqual([{ path: 'thoughts/a.md', content: null, expected: first }]);
     await persistence.save({ thoughts: [thought(1, 'Recreated')], workspace });
@@ -199,7 +219,14 @@ describe('WorkspacePersistence.load', () => {
     const { backend, persistence, workspace, warnings } = await savedWorkspace([], {
       'thoughts/broken.md': CORRUPT,
     });
-    expect(warnings).toEqual(['Could not read thoughts/broken.md. Original file preserved.']);
+    expect(warnings).toEqual([
+      {
+        message: 'Could not read thoughts/broken.md. Original file preserved.',
+        path: 'thoughts/broken.md',
+        reason: FRONTMATTER_NOT_YAML,
+        detail: expect.stringMatching(/^Flow sequence .* at line 1, column 14:\n\nid: \[unclosed\n/),
+      },
+    ]);
     for (let n = 1; n <= 5; n += 1) {
       await persistence.save({ thoughts: [thought(n, `Thought ${n}`)], workspace });
       expect(pathsOf(backend)).not.toContain('thoughts/broken.md');
@@ -231,7 +258,7 @@ describe('WorkspacePersistence.load', () => {
     const good = backend.files.get(path)!;
     backend.files.set(path, text);
     const bad = await opened(backend.snapshot());
-    expect(bad.warnings).toEqual([warning]);
+    expect(bad.warnings).toEqual([{ message: warning }]);
     expect(bad.workspace).toEqual(defaultWorkspaceSettings());
     expect(bad.persistence.blockedConfig).toBe(true);
     await expect(bad.persistence.save({ thoughts: [], workspace: bad.workspace })).rejects.toThrow(
@@ -245,6 +272,29 @@ describe('WorkspacePersistence.load', () => {
     await bad.persistence.save({ thoughts: [], workspace: bad.workspace });
     expect(lastBatch(bad.backend)).toEqual([]);
     expect(persistence.blockedConfig).toBe(false);
+  });
+
+  it.each([
+    ['.kavilo/layout.json', LAYOUT_INVALID],
+    ['.kavilo/builder.json', BUILDER_INVALID],
+  ])('pauses saving when %s could not be read at all, and never creates it anew', async (path, message) => {
+    const { backend } = await savedWorkspace([]);
+    const reloaded = new WorkspacePersistence(backend);
+    backend.files.delete(path);
+    backend.skipped = [{ path, reason: NOT_UTF8 }];
+    expect((await reloaded.load()).warnings).toEqual([{ message, path, reason: NOT_UTF8 }]);
+    await expect(reloaded.save({ thoughts: [], workspace: defaultWorkspaceSettings() })).rejects.toThrow(
+      SAVING_PAUSED,
+    );
+  });
+
+  it('never creates workspace.json or settings.json over one it could not read', async () => {
+    const { backend, persistence, workspace } = await savedWorkspace([]);
+    backend.files.delete(SETTINGS_PATH);
+    backend.skipped = [{ path: SETTINGS_PATH, reason: NOT_UTF8 }];
+    await persistence.load();
+    await persistence.save({ thoughts: [thought(1, 'One')], workspace });
+    expect(pathsOf(backend)).toEqual([`thoughts/${id(1)}.md`]);
   });
 
   it.each(['.kavilo/layout.json', '.kavilo/builder.json'])('treats an empty %s as absent', async (path) => {

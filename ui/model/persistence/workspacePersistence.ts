@@ -9,10 +9,13 @@ import {
   validateWorkspaceSettings,
 } from '../records';
 import type { Thought, WorkspaceSettings } from '../records';
-import { serializeThought, serializeValidThought, tryParseThought } from '../thoughtFile';
+import { serializeThought, serializeValidThought, ThoughtParseError } from '../thoughtFile';
+import { readThoughtFile, writeThoughtFile } from '../thoughtFileSource';
+import type { FileKeep } from '../thoughtFileSource';
 import { toError } from '../storage/fileBackend';
-import type { FileBackend, FileChange, FileMap } from '../storage/fileBackend';
+import type { FileBackend, FileChange, FileMap, SkippedFile, WorkspaceListing } from '../storage/fileBackend';
 import { indentedJson } from './jsonText';
+import { syncConflictOriginal, syncConflictWarning } from './syncConflicts';
 
 export const LAYOUT_PATH = '.kavilo/layout.json';
 export const BUILDER_PATH = '.kavilo/builder.json';
@@ -31,6 +34,26 @@ export function unreadableFileWarning(path: string): string {
   return `Could not read ${path}. Original file preserved.`;
 }
 
+/** Why a second file with a thought's id is left alone. */
+export const SAME_ID_AS_ANOTHER_FILE = 'Another file holds a thought with the same ID';
+
+/** A problem found while loading, for the person to see. */
+export interface LoadWarning {
+  /** The sentence to show, as the translator knows it. */
+  readonly message: string;
+  /** The file it is about, when it is about one. */
+  readonly path?: string;
+  /** Why, as one of a few fixed sentences. */
+  readonly reason?: string;
+  /** The reader's own words (a YAML error with its line, a rule and its field), shown as they are. */
+  readonly detail?: string;
+}
+
+function fileWarning(path: string, reason: string, detail?: string): LoadWarning {
+  const warning: LoadWarning = { message: unreadableFileWarning(path), path, reason };
+  return detail === undefined || detail === reason ? warning : { ...warning, detail };
+}
+
 /** What the interface names as its AI transport in a new settings.json; nothing reads it back. */
 export const AI_TRANSPORT = 'desktop-host-command-bridge';
 
@@ -39,10 +62,47 @@ export interface PersistedState {
   workspace: WorkspaceSettings;
 }
 
+/** Files whose text on disk is not the one last read or written: path to text, null when gone. */
+export interface DiskChanges {
+  texts: Map<string, string | null>;
+  /** Files that can no longer be read, with the reason. */
+  skipped: SkippedFile[];
+}
+
+/** A file another program changed while the person had unsaved text for its thought. */
+export interface OutsideConflict {
+  path: string;
+  thoughtId: string;
+  /** The file's text now, or null when it was deleted. */
+  disk: string | null;
+}
+
+/** What taking other programs' changes in did to the workspace in memory. */
+export interface OutsideResult {
+  /** Changed and new thoughts: each replaces the thought with its id, or is added. */
+  upserts: Thought[];
+  /** Ids of thoughts whose files are gone or can no longer be read. */
+  removed: string[];
+  /** New settings when layout.json or builder.json changed and reads well. */
+  workspace?: WorkspaceSettings;
+  warnings: LoadWarning[];
+  conflicts: OutsideConflict[];
+}
+
+/** Sync tools' conflict copies among the given thought paths, each named with its original. */
+function syncConflictWarnings(paths: Iterable<string>): LoadWarning[] {
+  const warnings: LoadWarning[] = [];
+  for (const path of paths) {
+    const original = syncConflictOriginal(path);
+    if (original !== undefined) warnings.push({ message: syncConflictWarning(path, original), path });
+  }
+  return warnings;
+}
+
 export interface LoadResult {
   thoughts: Thought[];
   workspace: WorkspaceSettings;
-  warnings: string[];
+  warnings: LoadWarning[];
 }
 
 // Records are values: a thought or settings record never changes once built, so what is derived
@@ -83,6 +143,13 @@ export class WorkspacePersistence {
   private rawTexts = new Map<string, string>();
   private thoughtPaths = new Map<string, string>();
   private blocked = false;
+  // Thought id to the text of the record its file holds now: a thought whose record still gives
+  // this text is unchanged and its file is left exactly as it is, whatever form the file has.
+  private savedRecords = new Map<string, string>();
+  // Path to what writing the thought afresh would lose of that file (its own keys, CR LF...).
+  private keeps = new Map<string, FileKeep>();
+  // Files the adapter could not read: never written, and no new file takes their names.
+  private skipped = new Map<string, string>();
 
   constructor(public files: FileBackend) {}
 
@@ -101,62 +168,220 @@ export class WorkspacePersistence {
     return this.blocked;
   }
 
+  private async readListing(): Promise<WorkspaceListing> {
+    if (this.files.listWithSkipped) return this.files.listWithSkipped();
+    return { files: await this.files.list(), skipped: [] };
+  }
+
   async load(): Promise<LoadResult> {
     // Everything is read into locals first: a failed listing leaves the last state untouched.
-    const raw = new Map(Object.entries(await this.files.list()));
+    const listing = await this.readListing();
+    const raw = new Map(Object.entries(listing.files));
     for (const [path, text] of raw) {
       if (typeof text !== 'string') throw new Error(`No text listed for ${path}`);
     }
     const paths = new Map<string, string>();
+    const savedRecords = new Map<string, string>();
+    const keeps = new Map<string, FileKeep>();
+    const skippedReasons = new Map(
+      listing.skipped.filter(({ path }) => !raw.has(path)).map(({ path, reason }) => [path, reason]),
+    );
     const thoughts: Thought[] = [];
-    const warnings: string[] = [];
-    let blocked = false;
+    // The settings files have warnings of their own below.
+    const fileWarnings: LoadWarning[] = [...skippedReasons]
+      .filter(([path]) => path !== LAYOUT_PATH && path !== BUILDER_PATH)
+      .map(([path, reason]) => fileWarning(path, reason));
 
     for (const [path, text] of raw) {
       if (!path.startsWith(THOUGHTS_FOLDER)) continue;
-      const parsed = tryParseThought(text);
-      if (!parsed.ok || paths.has(parsed.thought.id)) {
+      let read;
+      try {
+        read = readThoughtFile(text, path);
+      } catch (error) {
         // The file keeps its text in `raw`, so no later save rewrites or deletes it.
-        warnings.push(unreadableFileWarning(path));
+        const failure = error instanceof ThoughtParseError ? error : new ThoughtParseError(String(error));
+        fileWarnings.push(fileWarning(path, failure.reason, failure.message));
         continue;
       }
-      const { thought } = parsed;
+      const { thought, keep } = read;
+      const first = paths.get(thought.id);
+      if (first !== undefined) {
+        fileWarnings.push(fileWarning(path, SAME_ID_AS_ANOTHER_FILE, first));
+        continue;
+      }
       paths.set(thought.id, path);
       thoughts.push(thought);
-      // Remember the text this thought will be written as. When the file already holds exactly
-      // that, keep the listed string itself, so unchanged files compare equal without a scan.
+      if (keep) keeps.set(path, keep);
+      // The text this record is written as. When the file holds exactly that, keep the listed
+      // string itself, so that comparing the two later costs no scan.
       const written = serializeValidThought(thought);
-      thoughtTexts.set(thought, written === text ? text : written);
+      const recordText = written === text ? text : written;
+      thoughtTexts.set(thought, recordText);
+      savedRecords.set(thought.id, recordText);
     }
+    fileWarnings.push(...syncConflictWarnings(raw.keys()));
+    // One list in path order, whichever way the adapter found the files.
+    fileWarnings.sort((a, b) => (a.path! < b.path! ? -1 : a.path! > b.path! ? 1 : 0));
 
-    let workspace = defaultWorkspaceSettings();
-    const layoutText = raw.get(LAYOUT_PATH);
-    if (layoutText !== undefined && layoutText !== '') {
-      const json = isJsonText(layoutText);
-      const checked = json.ok ? checkWorkspaceSettings(json.value) : undefined;
-      if (checked?.ok) {
-        workspace = checked.value;
-      } else {
-        blocked = true;
-        warnings.push(LAYOUT_INVALID);
-      }
-    }
-    const builderText = raw.get(BUILDER_PATH);
-    if (builderText !== undefined && builderText !== '') {
-      const json = isJsonText(builderText);
-      const checked = json.ok ? checkChatMessages(json.value) : undefined;
-      if (checked?.ok) {
-        workspace = { ...workspace, builderMessages: checked.value };
-      } else {
-        blocked = true;
-        warnings.push(BUILDER_INVALID);
-      }
+    const settings = readSettings(raw, skippedReasons);
+    const { workspace, blocked, warnings } = settings;
+
+    // What the storage found on its own, such as files of an interrupted save that another
+    // program changed meanwhile.
+    if (this.files.warnings) {
+      for (const message of await this.files.warnings()) warnings.push({ message });
     }
 
     this.rawTexts = raw;
     this.thoughtPaths = paths;
+    this.savedRecords = savedRecords;
+    this.keeps = keeps;
+    this.skipped = skippedReasons;
     this.blocked = blocked;
-    return { thoughts, workspace, warnings };
+    return { thoughts, workspace, warnings: [...fileWarnings, ...warnings] };
+  }
+
+  /**
+   * The files whose text on disk differs from the one last read or written. Reads only `paths`
+   * where the adapter can read named files; a folder path ("thoughts/"), no paths or an adapter
+   * that cannot read single files means every file is listed and compared.
+   */
+  async diskChanges(paths?: readonly string[]): Promise<DiskChanges> {
+    const texts = new Map<string, string | null>();
+    let skipped: SkippedFile[];
+    const whole = paths === undefined || paths.some((path) => path.endsWith('/')) || !this.files.read;
+    if (whole) {
+      const listing = await this.readListing();
+      skipped = listing.skipped;
+      for (const [path, text] of Object.entries(listing.files)) texts.set(path, text);
+      for (const path of this.rawTexts.keys()) if (!texts.has(path)) texts.set(path, null);
+      for (const { path } of skipped) texts.delete(path);
+    } else {
+      const read = await this.files.read!(paths);
+      skipped = read.skipped;
+      for (const [path, text] of Object.entries(read.files)) texts.set(path, text);
+      for (const path of read.missing) texts.set(path, null);
+    }
+    for (const [path, text] of texts) {
+      if (
+        text === null ? !this.rawTexts.has(path) && !this.skipped.has(path) : this.rawTexts.get(path) === text
+      )
+        texts.delete(path);
+    }
+    return { texts, skipped: skipped.filter(({ path }) => !this.skipped.has(path)) };
+  }
+
+  /**
+   * Takes other programs' changes in: every changed thought file replaces its thought, a new one
+   * adds one, a deleted one removes it, and the settings follow their files. A file whose thought
+   * is in `editing` (the person has unsaved text for it) is left as it was, `raw` included, and
+   * comes back as a conflict, so the next save of it is refused rather than overwriting it.
+   */
+  takeOutside(changes: DiskChanges, editing: ReadonlySet<string>): OutsideResult {
+    const result: OutsideResult = { upserts: [], removed: [], warnings: [], conflicts: [] };
+    const idAt = new Map<string, string>();
+    for (const [id, path] of this.thoughtPaths) idAt.set(path, id);
+    const forget = (path: string) => {
+      const id = idAt.get(path);
+      if (id === undefined) return;
+      this.thoughtPaths.delete(id);
+      this.savedRecords.delete(id);
+      idAt.delete(path);
+      result.removed.push(id);
+    };
+    const settingsChanged = new Set<string>();
+    for (const { path, reason } of changes.skipped) {
+      const id = idAt.get(path);
+      if (id !== undefined && editing.has(id)) continue;
+      forget(path);
+      this.rawTexts.delete(path);
+      this.keeps.delete(path);
+      this.skipped.set(path, reason);
+      result.warnings.push(fileWarning(path, reason));
+    }
+    for (const [path, text] of changes.texts) {
+      const id = idAt.get(path);
+      if (path.startsWith(THOUGHTS_FOLDER)) {
+        let read;
+        try {
+          read = text === null ? undefined : readThoughtFile(text, path);
+        } catch (error) {
+          if (id !== undefined && editing.has(id)) {
+            result.conflicts.push({ path, thoughtId: id, disk: text });
+            continue;
+          }
+          const failure = error instanceof ThoughtParseError ? error : new ThoughtParseError(String(error));
+          result.warnings.push(fileWarning(path, failure.reason, failure.message));
+          forget(path);
+          this.rawTexts.set(path, text!);
+          this.keeps.delete(path);
+          continue;
+        }
+        const readId = read?.thought.id;
+        const heldBy = readId === undefined ? undefined : this.thoughtPaths.get(readId);
+        const touched = [id, heldBy !== path ? readId : undefined].filter((one) => one !== undefined);
+        const blocked = touched.find((one) => editing.has(one));
+        if (blocked !== undefined) {
+          result.conflicts.push({ path, thoughtId: blocked, disk: text });
+          continue;
+        }
+        this.skipped.delete(path);
+        if (read === undefined) {
+          forget(path);
+          this.rawTexts.delete(path);
+          this.keeps.delete(path);
+          continue;
+        }
+        if (heldBy !== undefined && heldBy !== path && this.rawTexts.has(heldBy)) {
+          // Another file already holds this thought: the new one is left alone, as at load.
+          result.warnings.push(fileWarning(path, SAME_ID_AS_ANOTHER_FILE, heldBy));
+          if (id !== undefined) forget(path);
+          this.rawTexts.set(path, text!);
+          continue;
+        }
+        if (id !== undefined && id !== readId) forget(path);
+        const { thought, keep } = read;
+        const written = serializeValidThought(thought);
+        const recordText = written === text ? text : written;
+        thoughtTexts.set(thought, recordText);
+        this.savedRecords.set(thought.id, recordText);
+        this.thoughtPaths.set(thought.id, path);
+        if (keep) this.keeps.set(path, keep);
+        else this.keeps.delete(path);
+        this.rawTexts.set(path, text!);
+        result.upserts.push(thought);
+        result.warnings.push(...syncConflictWarnings([path]));
+        continue;
+      }
+      if (text === null) this.rawTexts.delete(path);
+      else this.rawTexts.set(path, text);
+      this.skipped.delete(path);
+      if (path === LAYOUT_PATH || path === BUILDER_PATH) settingsChanged.add(path);
+    }
+    if (settingsChanged.size > 0) {
+      const settings = readSettings(this.rawTexts, this.skipped);
+      this.blocked = settings.blocked;
+      result.warnings.push(...settings.warnings);
+      if (!settings.blocked) result.workspace = settings.workspace;
+    }
+    // A removed thought that another file now holds stays.
+    const upserted = new Set(result.upserts.map((thought) => thought.id));
+    result.removed = result.removed.filter((id) => !upserted.has(id));
+    return result;
+  }
+
+  /**
+   * "Keep mine" for a file another program changed: the file's current text becomes the one the
+   * next save expects (so the host backs it up as it replaces it), and the thought's own record
+   * is written again, whatever the file held.
+   */
+  keepMine(path: string, disk: string | null): void {
+    if (disk === null) this.rawTexts.delete(path);
+    else this.rawTexts.set(path, disk);
+    this.skipped.delete(path);
+    for (const [id, held] of this.thoughtPaths) {
+      if (held === path) this.savedRecords.delete(id);
+    }
   }
 
   /**
@@ -178,7 +403,7 @@ export class WorkspacePersistence {
       if (this.thoughtPaths.has(thought.id)) kept += 1;
     }
     const raw = this.rawTexts;
-    const next = new NextFiles(raw);
+    const next = new NextFiles(raw, this.skipped);
     if (kept !== this.thoughtPaths.size) {
       for (const [id, path] of this.thoughtPaths) {
         if (!present.has(id)) next.remove(path);
@@ -187,10 +412,17 @@ export class WorkspacePersistence {
     // The same map when no thought was added or removed; a new one otherwise.
     const regrouped = kept !== state.thoughts.length || kept !== this.thoughtPaths.size;
     const paths = regrouped ? new Map<string, string>() : this.thoughtPaths;
+    // Records are compared, not texts: a thought whose record reads as the one its file holds
+    // leaves the file alone, byte for byte, even when the file is not in our own form.
+    const written = new Map<string, string>();
     state.thoughts.forEach((thought, index) => {
       const path = this.thoughtPaths.get(thought.id) ?? freePath(thought.id, next);
       if (regrouped) paths.set(thought.id, path);
-      next.set(path, texts[index]!);
+      const text = texts[index]!;
+      if (this.savedRecords.get(thought.id) === text && raw.has(path)) return;
+      const keep = this.keeps.get(path);
+      next.set(path, keep === undefined ? text : writeThoughtFile(thought, keep, path));
+      written.set(thought.id, text);
     });
     next.set(LAYOUT_PATH, settings.layout);
     next.set(BUILDER_PATH, settings.builder);
@@ -207,8 +439,59 @@ export class WorkspacePersistence {
     }
     next.applyTo(raw);
     this.rawTexts = raw;
+    for (const [id, text] of written) this.savedRecords.set(id, text);
+    for (const [id, path] of this.thoughtPaths) {
+      if (!present.has(id)) {
+        this.savedRecords.delete(id);
+        this.keeps.delete(path);
+      }
+    }
     this.thoughtPaths = paths;
   }
+}
+
+/** The settings record from layout.json and builder.json, with what went wrong reading them. */
+function readSettings(
+  raw: ReadonlyMap<string, string>,
+  skippedReasons: ReadonlyMap<string, string>,
+): { workspace: WorkspaceSettings; blocked: boolean; warnings: LoadWarning[] } {
+  const warnings: LoadWarning[] = [];
+  let blocked = false;
+  let workspace = defaultWorkspaceSettings();
+  const layoutText = raw.get(LAYOUT_PATH);
+  if (skippedReasons.has(LAYOUT_PATH)) {
+    blocked = true;
+    warnings.push({ message: LAYOUT_INVALID, path: LAYOUT_PATH, reason: skippedReasons.get(LAYOUT_PATH)! });
+  } else if (layoutText !== undefined && layoutText !== '') {
+    const json = isJsonText(layoutText);
+    const checked = json.ok ? checkWorkspaceSettings(json.value) : undefined;
+    if (checked?.ok) {
+      workspace = checked.value;
+    } else {
+      blocked = true;
+      warnings.push({ message: LAYOUT_INVALID });
+    }
+  }
+  const builderText = raw.get(BUILDER_PATH);
+  if (skippedReasons.has(BUILDER_PATH)) {
+    blocked = true;
+    warnings.push({
+      message: BUILDER_INVALID,
+      path: BUILDER_PATH,
+      reason: skippedReasons.get(BUILDER_PATH)!,
+    });
+  } else if (builderText !== undefined && builderText !== '') {
+    const json = isJsonText(builderText);
+    const checked = json.ok ? checkChatMessages(json.value) : undefined;
+    if (checked?.ok) {
+      workspace = { ...workspace, builderMessages: checked.value };
+    } else {
+      blocked = true;
+      warnings.push({ message: BUILDER_INVALID });
+    }
+  }
+
+  return { workspace, blocked, warnings };
 }
 
 /**
@@ -219,9 +502,14 @@ class NextFiles {
   // Path to its next text, or null when the file goes away; only paths that differ from `raw`.
   private readonly changed = new Map<string, string | null>();
 
-  constructor(private readonly raw: ReadonlyMap<string, string>) {}
+  constructor(
+    private readonly raw: ReadonlyMap<string, string>,
+    private readonly unreadable: { has(path: string): boolean },
+  ) {}
 
+  /** Whether the path holds a file after this save; a file that could not be read always does. */
   has(path: string): boolean {
+    if (this.unreadable.has(path)) return true;
     const change = this.changed.get(path);
     return change === undefined ? this.raw.has(path) : change !== null;
   }

@@ -2,8 +2,16 @@
 // folder the user picked. The browser offers no multi-file transaction, so a commit checks every
 // expected text before its first write and, if a write fails, writes the old texts back.
 import { splitWorkspacePath, INVALID_WORKSPACE_PATH } from '../pathPolicy';
-import { BROWSER_STORAGE_LOCATION, FILES_CHANGED_OUTSIDE, toError } from './fileBackend';
-import type { FileBackend, FileChange, FileMap } from './fileBackend';
+import {
+  BROWSER_STORAGE_LOCATION,
+  CANNOT_READ_EXISTING,
+  FILES_CHANGED_OUTSIDE,
+  NOT_A_FILE,
+  NOT_UTF8,
+  UNREADABLE,
+  toError,
+} from './fileBackend';
+import type { FileBackend, FileChange, FileMap, SkippedFile, WorkspaceListing } from './fileBackend';
 
 // The few parts of the File System Access API this adapter uses, typed here because the
 // TypeScript DOM library does not type folder iteration. Real handles have all of them.
@@ -16,7 +24,7 @@ export interface StorageWritable {
 export interface StorageFileHandle {
   readonly kind: 'file';
   readonly name: string;
-  getFile(): Promise<{ text(): Promise<string> }>;
+  getFile(): Promise<{ arrayBuffer(): Promise<ArrayBuffer> }>;
   createWritable(options?: { keepExistingData?: boolean }): Promise<StorageWritable>;
 }
 
@@ -62,22 +70,61 @@ export class FolderFileBackend implements FileBackend {
   }
 
   async list(): Promise<FileMap> {
-    const root = await this.dir();
+    return (await this.listWithSkipped()).files;
+  }
+
+  /**
+   * Every workspace file as text, read as bytes and decoded as strict UTF-8 with a byte order mark
+   * kept, as the host does; a file that is not UTF-8, cannot be read or is a folder is left out
+   * and named with the reason.
+   */
+  async listWithSkipped(): Promise<WorkspaceListing> {
     const files: FileMap = {};
+    const skipped: SkippedFile[] = [];
+    for (const entry of await this.readEntries()) {
+      if (entry.bytes === undefined) {
+        skipped.push({ path: entry.path, reason: entry.reason });
+        continue;
+      }
+      try {
+        files[entry.path] = strictUtf8.decode(entry.bytes);
+      } catch {
+        skipped.push({ path: entry.path, reason: NOT_UTF8 });
+      }
+    }
+    return { files, skipped };
+  }
+
+  /** Every readable workspace file as its bytes, whatever their encoding. */
+  async readBytes(): Promise<Record<string, Uint8Array>> {
+    const files: Record<string, Uint8Array> = {};
+    for (const entry of await this.readEntries()) {
+      if (entry.bytes !== undefined) files[entry.path] = entry.bytes;
+    }
+    return files;
+  }
+
+  private async readEntries(): Promise<ReadEntry[]> {
+    const root = await this.dir();
+    const read: ReadEntry[] = [];
     for (const [folderName, admits] of listedFolders) {
       const folder = await root.getDirectoryHandle(folderName, { create: true });
       const entries: StorageFileHandle[] = [];
       for await (const entry of folder.values()) {
-        if (entry.kind === 'file' && admits(entry.name)) entries.push(entry);
+        if (!admits(entry.name)) continue;
+        if (entry.kind === 'file') entries.push(entry);
+        else read.push({ path: `${folderName}/${entry.name}`, reason: NOT_A_FILE });
       }
       // One file at a time costs a round trip each: read many at once, but keep the folder's
       // order, which decides which of two files with one id wins.
-      const texts = await readAll(entries);
+      const contents = await readAll(entries);
       entries.forEach((entry, i) => {
-        files[`${folderName}/${entry.name}`] = texts[i] as string;
+        const bytes = contents[i];
+        const path = `${folderName}/${entry.name}`;
+        read.push(bytes === undefined ? { path, reason: UNREADABLE } : { path, bytes });
       });
     }
-    return files;
+    return read;
   }
 
   async write(path: string, content: string | null): Promise<void> {
@@ -105,8 +152,11 @@ export class FolderFileBackend implements FileBackend {
     for (const { path } of changes) {
       if (!splitWorkspacePath(path)) throw new Error(INVALID_WORKSPACE_PATH);
     }
-    const current = await this.list();
+    const { files: current, skipped } = await this.listWithSkipped();
+    const unreadable = new Set(skipped.map(({ path }) => path));
     for (const { path, expected } of changes) {
+      // A file that could not be read cannot be proved unchanged either: it is never written.
+      if (unreadable.has(path)) throw new Error(CANNOT_READ_EXISTING);
       const onDisk = Object.hasOwn(current, path) ? current[path] : null;
       if (onDisk !== expected) throw new Error(FILES_CHANGED_OUTSIDE);
     }
@@ -140,15 +190,27 @@ export class FolderFileBackend implements FileBackend {
 
 const READS_AT_ONCE = 64;
 
-async function readAll(entries: StorageFileHandle[]): Promise<string[]> {
-  const texts = new Array<string>(entries.length);
+// Exactly the host's reading: invalid bytes refuse the file instead of becoming U+FFFD, and a
+// byte order mark stays part of the text (a save would otherwise drop it unnoticed).
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+
+type ReadEntry = { path: string; bytes: Uint8Array } | { path: string; bytes?: undefined; reason: string };
+
+/** The bytes of each file, or undefined for one that could not be read. */
+async function readAll(entries: StorageFileHandle[]): Promise<(Uint8Array | undefined)[]> {
+  const contents = new Array<Uint8Array | undefined>(entries.length);
   let next = 0;
   const reader = async () => {
     while (next < entries.length) {
       const index = next++;
-      texts[index] = await (await (entries[index] as StorageFileHandle).getFile()).text();
+      try {
+        const file = await (entries[index] as StorageFileHandle).getFile();
+        contents[index] = new Uint8Array(await file.arrayBuffer());
+      } catch {
+        contents[index] = undefined;
+      }
     }
   };
   await Promise.all(Array.from({ length: Math.min(READS_AT_ONCE, entries.length) }, reader));
-  return texts;
+  return contents;
 }

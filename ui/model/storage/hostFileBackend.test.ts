@@ -1,7 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { chooseFileBackend } from './chooseFileBackend';
 import { FolderFileBackend } from './folderFileBackend';
-import { HostFileBackend } from './hostFileBackend';
+import { FILES_CHANGED_EVENT, HostFileBackend } from './hostFileBackend';
 import { IndexedDbFileBackend } from './indexedDbFileBackend';
 
 describe('HostFileBackend', () => {
@@ -23,6 +23,22 @@ describe('HostFileBackend', () => {
     await expect(backend.commit([])).rejects.toBe('Duplicate file in save batch');
   });
 
+  it('asks read_workspace for the files it left out, and takes a plain file map from a host that names none', async () => {
+    const skipped = [{ path: 'thoughts/old.md', reason: 'The file cannot be read. Check its permissions.' }];
+    const calls: unknown[][] = [];
+    const backend = new HostFileBackend(async (...call) => {
+      calls.push(call);
+      return { files: { 'thoughts/a.md': 'A' }, skipped };
+    });
+    expect(await backend.listWithSkipped()).toEqual({ files: { 'thoughts/a.md': 'A' }, skipped });
+    expect(calls).toEqual([['read_workspace', { skipped: true }]]);
+
+    const older = new HostFileBackend(async () => ({ 'thoughts/a.md': 'A' }));
+    expect(await older.listWithSkipped()).toEqual({ files: { 'thoughts/a.md': 'A' }, skipped: [] });
+    const broken = new HostFileBackend(async () => ({ files: {}, skipped: [{ path: 1 }] }));
+    await expect(broken.listWithSkipped()).rejects.toThrow(/read_workspace/);
+  });
+
   it.each([
     ['an array', []],
     ['a listing with a number for a text', { 'thoughts/a.md': 3 }],
@@ -30,6 +46,39 @@ describe('HostFileBackend', () => {
   ])('refuses %s as a listing', async (_case, answer) => {
     const backend = new HostFileBackend(async () => answer);
     await expect(backend.list()).rejects.toThrow(/read_workspace/);
+  });
+});
+
+describe('HostFileBackend outside changes', () => {
+  it('reads named files with read_files and refuses an answer that does not say which are missing', async () => {
+    const calls: unknown[][] = [];
+    const answer = { files: { 'thoughts/a.md': 'A' }, missing: ['thoughts/b.md'], skipped: [] };
+    const backend = new HostFileBackend(async (...call) => {
+      calls.push(call);
+      return answer;
+    });
+    expect(await backend.read(['thoughts/a.md', 'thoughts/b.md'])).toEqual(answer);
+    expect(calls).toEqual([['read_files', { paths: ['thoughts/a.md', 'thoughts/b.md'] }]]);
+    const broken = new HostFileBackend(async () => ({ files: {}, skipped: [] }));
+    await expect(broken.read(['thoughts/a.md'])).rejects.toThrow(/read_files/);
+  });
+
+  it("hears the host's event with the changed paths until it stops listening", () => {
+    const target = new EventTarget();
+    vi.stubGlobal('window', target);
+    try {
+      const heard: (readonly string[])[] = [];
+      const stop = new HostFileBackend(async () => null).watch((paths) => heard.push(paths));
+      target.dispatchEvent(
+        new CustomEvent(FILES_CHANGED_EVENT, { detail: ['thoughts/a.md', 7, 'journal/'] }),
+      );
+      target.dispatchEvent(new CustomEvent(FILES_CHANGED_EVENT, { detail: 'not a list' }));
+      stop();
+      target.dispatchEvent(new CustomEvent(FILES_CHANGED_EVENT, { detail: ['thoughts/b.md'] }));
+      expect(heard).toEqual([['thoughts/a.md', 'journal/']]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });
 

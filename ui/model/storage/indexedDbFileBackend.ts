@@ -1,8 +1,13 @@
 // Mobile builds keep the workspace in a browser database: one object store, path to text. This
 // desktop build never chooses it; it is kept so both builds share one persistence.
 import { INVALID_WORKSPACE_PATH, isAllowedWorkspacePath } from '../pathPolicy';
-import { BROWSER_STORAGE_LOCATION, FILES_CHANGED_OUTSIDE } from './fileBackend';
-import type { FileBackend, FileChange, FileMap } from './fileBackend';
+import {
+  BROWSER_STORAGE_LOCATION,
+  CANNOT_READ_EXISTING,
+  FILES_CHANGED_OUTSIDE,
+  UNREADABLE,
+} from './fileBackend';
+import type { FileBackend, FileChange, FileMap, SkippedFile, WorkspaceListing } from './fileBackend';
 
 const DATABASE = 'kavilo-mobile-files-v1';
 const STORE = 'files';
@@ -39,21 +44,28 @@ export class IndexedDbFileBackend implements FileBackend {
   }
 
   async list(): Promise<FileMap> {
+    return (await this.listWithSkipped()).files;
+  }
+
+  /** The texts, and the entries under a workspace path that hold something other than text. */
+  async listWithSkipped(): Promise<WorkspaceListing> {
     const db = await this.open();
-    return new Promise<FileMap>((resolve, reject) => {
+    return new Promise<WorkspaceListing>((resolve, reject) => {
       const transaction = db.transaction(STORE, 'readonly');
       const files: FileMap = {};
+      const skipped: SkippedFile[] = [];
       const cursor = transaction.objectStore(STORE).openCursor();
       cursor.onsuccess = () => {
         const entry = cursor.result;
         if (!entry) return;
         const path = entry.key;
-        if (typeof path === 'string' && isAllowedWorkspacePath(path) && typeof entry.value === 'string') {
-          files[path] = entry.value;
+        if (typeof path === 'string' && isAllowedWorkspacePath(path)) {
+          if (typeof entry.value === 'string') files[path] = entry.value;
+          else skipped.push({ path, reason: UNREADABLE });
         }
         entry.continue();
       };
-      transaction.oncomplete = () => resolve(files);
+      transaction.oncomplete = () => resolve({ files, skipped });
       transaction.onabort = () => reject(transaction.error ?? new Error(READ_ABORTED));
     });
   }
@@ -69,13 +81,20 @@ export class IndexedDbFileBackend implements FileBackend {
       const transaction = db.transaction(STORE, 'readwrite');
       const store = transaction.objectStore(STORE);
       let conflict = false;
+      let unreadable = false;
       let pending = changes.length;
       for (const { path, expected } of changes) {
         const read = store.get(path);
         read.onsuccess = () => {
-          if (conflict) return;
+          if (conflict || unreadable) return;
           const stored: unknown = read.result;
-          if ((typeof stored === 'string' ? stored : null) !== expected) {
+          // Something other than text is never overwritten, as a file that cannot be read.
+          if (stored !== undefined && typeof stored !== 'string') {
+            unreadable = true;
+            transaction.abort();
+            return;
+          }
+          if ((stored ?? null) !== expected) {
             conflict = true;
             transaction.abort();
             return;
@@ -91,8 +110,11 @@ export class IndexedDbFileBackend implements FileBackend {
         };
       }
       transaction.oncomplete = () => resolve();
-      transaction.onabort = () =>
-        reject(conflict ? new Error(FILES_CHANGED_OUTSIDE) : (transaction.error ?? new Error(WRITE_FAILED)));
+      transaction.onabort = () => {
+        if (conflict) reject(new Error(FILES_CHANGED_OUTSIDE));
+        else if (unreadable) reject(new Error(CANNOT_READ_EXISTING));
+        else reject(transaction.error ?? new Error(WRITE_FAILED));
+      };
     });
   }
 

@@ -207,6 +207,21 @@ describe('workspace commands', () => {
   });
 
   it.each([
+    [1, 'This removes 1 block from the workspace. This action cannot be undone.'],
+    [3, 'This removes 3 blocks from the workspace. This action cannot be undone.'],
+  ])('describes the deletion of a thought of %i blocks with the right plural', async (count, text) => {
+    const blocks = Array.from({ length: count }, (_, n) => ({
+      id: id(50 + n),
+      content: 'x',
+      createdAt: NOW,
+      updatedAt: NOW,
+    }));
+    const { commands, asked } = await setup(thoughtFiles({ ...thought(1, 'One'), blocks }), [undefined]);
+    await commands.deleteThoughtWithConfirm(commands.workspaceSnapshot().thoughts[0]!);
+    expect(asked[0]?.[3]).toBe(text);
+  });
+
+  it.each([
     ['a cancelled prompt', undefined],
     ['the same title', 'Plans'],
     ['an empty answer', ''],
@@ -235,6 +250,17 @@ describe('workspace commands', () => {
     expect(after[0]!.title).toBe('Roadmap');
     expect(after[1]!.blocks[0]!.content).toBe('see [[Roadmap]]');
     expect(after[2]).toBe(before[2]);
+  });
+
+  it('checks a new title while the rename prompt is still open: taken titles are refused, its own case change is not', async () => {
+    const { commands, asked } = await setup(thoughtFiles(thought(1, 'Plans'), thought(2, 'Notes')), [
+      undefined,
+    ]);
+    await commands.renameThoughtWithPrompt(commands.workspaceSnapshot().thoughts[0]!);
+    const check = asked[0]?.[4];
+    expect(check?.(' notes ')).toBe('A Thought with that title already exists');
+    expect(check?.('PLANS')).toBeUndefined();
+    expect(check?.('Roadmap')).toBeUndefined();
   });
 
   it('records the old layout for undo when an operation changes it', async () => {

@@ -14,7 +14,8 @@
  *   busy: boolean                true while a load or commit runs; disable saving controls
  *   error: string | null         last failure; show through the translator's errorText;
  *                                dismiss with appStore.setState({ error: null })
- *   warnings: string[]           problems found by the last successful load
+ *   warnings: LoadWarning[]      problems found by the last successful load, each with its file and
+ *                                reason; the banner dismisses one by setting the list without it
  *   location: string             where the workspace is stored, for display
  *   view: AppView                'thoughts' | 'graph' | 'builder' | 'journal' | 'calendar' | 'tasks';
  *                                navigation sets it directly: appStore.setState({ view: 'graph' })
@@ -53,7 +54,7 @@ import { createStore } from 'zustand/vanilla';
 import type { StoreApi } from 'zustand/vanilla';
 import { defaultWorkspaceSettings, HISTORY_MAX, validateLayout } from '../records';
 import type { Layout, Thought, WorkspaceSettings } from '../records';
-import type { LoadResult, PersistedState } from '../persistence';
+import type { LoadResult, LoadWarning, PersistedState } from '../persistence';
 import type { FileBackend } from '../storage/fileBackend';
 
 export const SAVE_IN_PROGRESS = 'A save is still in progress. Please try again.';
@@ -74,7 +75,7 @@ export interface AppState extends WorkspaceState {
   loaded: boolean;
   busy: boolean;
   error: string | null;
-  warnings: string[];
+  warnings: LoadWarning[];
   location: string;
   view: AppView;
   selected: string | null;
@@ -172,10 +173,15 @@ export function createAppStore(persistence: StorePersistence): AppStore {
             workspace,
             warnings,
             loaded: true,
-            view: workspace.layout.mainView,
+            // A reload keeps the person's place: the open view, and the selected thought while it
+            // still exists. Only the first load picks them.
+            view: state.loaded ? state.view : workspace.layout.mainView,
             location,
             revision: state.revision + 1,
-            selected: latestThought(thoughts),
+            selected:
+              state.loaded && state.selected !== null && thoughts.some(({ id }) => id === state.selected)
+                ? state.selected
+                : latestThought(thoughts),
             // A failure left by an earlier attempt (the first load, retried) is over now.
             error: null,
             busy: false,

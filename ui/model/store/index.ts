@@ -3,11 +3,14 @@
 import { WorkspacePersistence } from '../persistence';
 import { chooseFileBackend } from '../storage/chooseFileBackend';
 import { createAppStore } from './appStore';
+import { createOutsideChanges } from './outsideChanges';
 import { createWorkspaceCommands } from './workspaceCommands';
 import type { PromptFunction } from './workspaceCommands';
 
 export * from './appStore';
 export { createWorkspaceCommands } from './workspaceCommands';
+export { createOutsideChanges } from './outsideChanges';
+export type { Conflict, OutsideChanges, OutsideState } from './outsideChanges';
 export type { CommandServices, PromptFunction, WorkspaceCommands } from './workspaceCommands';
 
 let shellPrompt: PromptFunction | undefined;
@@ -25,4 +28,9 @@ export const appStore = createAppStore(appPersistence);
 export const workspaceCommands = createWorkspaceCommands(appStore, {
   prompt: (...request) =>
     shellPrompt ? shellPrompt(...request) : Promise.reject(new Error('The prompt dialog is not ready.')),
+});
+
+/** Other programs' changes to the workspace files, taken in while the page runs. */
+export const outsideChanges = createOutsideChanges(appStore, appPersistence, {
+  copy: (text) => navigator.clipboard.writeText(text),
 });

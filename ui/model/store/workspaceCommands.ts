@@ -1,6 +1,6 @@
 // The workspace commands views use beside the store, so that no view assembles a commit of its
 // own for creating, saving, renaming or deleting a thought, or for one workspace operation.
-import { THOUGHT_NO_LONGER_EXISTS } from '../links';
+import { assertTitleAvailable, THOUGHT_NO_LONGER_EXISTS } from '../links';
 import { applyToolCall } from '../operations';
 import type { JsonValue } from '../operations';
 import { DEFAULT_THOUGHT_TITLE, newId, newThought, nowTimestamp } from '../records';
@@ -19,6 +19,8 @@ export type PromptFunction = (
   initial?: string,
   danger?: boolean,
   description?: string,
+  /** For a text prompt: an English message keeps the prompt open with it; nothing accepts the text. */
+  check?: (answer: string) => string | undefined,
 ) => Promise<string | null | undefined>;
 
 export interface CommandServices {
@@ -35,6 +37,15 @@ export interface WorkspaceCommands {
   saveThought(thought: Thought): Promise<void>;
   renameThoughtWithPrompt(thought: Thought): Promise<void>;
   deleteThoughtWithConfirm(thought: Thought): Promise<void>;
+}
+
+/**
+ * The description of a thought's deletion: "1 block", "2 blocks". The translator's pattern reads
+ * both forms and counts them in Russian.
+ */
+export function blocksRemovedText(count: number): string {
+  const blocks = count === 1 ? 'block' : 'blocks';
+  return `This removes ${count} ${blocks} from the workspace. This action cannot be undone.`;
 }
 
 export function createWorkspaceCommands(store: AppStore, services: CommandServices): WorkspaceCommands {
@@ -103,7 +114,15 @@ export function createWorkspaceCommands(store: AppStore, services: CommandServic
     },
 
     renameThoughtWithPrompt: async (thought) => {
-      const answer = await services.prompt('Rename Thought', thought.title);
+      // A title another thought has is refused while the dialog is still open, with the text kept.
+      const answer = await services.prompt('Rename Thought', thought.title, false, undefined, (title) => {
+        try {
+          assertTitleAvailable(store.getState().thoughts, title, thought.id);
+          return undefined;
+        } catch (failure) {
+          return failure instanceof Error ? failure.message : String(failure);
+        }
+      });
       const title = answer?.trim();
       if (!title || title === thought.title) return;
       await runWorkspaceOperation('rename_thought', { id: thought.id, title });
@@ -114,7 +133,7 @@ export function createWorkspaceCommands(store: AppStore, services: CommandServic
         `Delete “${thought.title}”?`,
         undefined,
         true,
-        `This removes ${thought.blocks.length} blocks from the workspace. This action cannot be undone.`,
+        blocksRemovedText(thought.blocks.length),
       );
       if (answer !== 'yes') return;
       await runWorkspaceOperation('delete_thought', { id: thought.id });

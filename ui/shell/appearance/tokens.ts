@@ -37,7 +37,7 @@ export const builtInTokens: Readonly<Record<EffectiveTheme, TokenSet>> = {
     sidebar: '#f1f4f8',
     panel: '#fff',
     text: '#263449',
-    muted: '#68768a',
+    muted: '#5f6c80',
     border: '#e2e7ee',
     'border-strong': '#c4cfdc',
     accent: '#315f9b',
@@ -58,7 +58,7 @@ export const builtInTokens: Readonly<Record<EffectiveTheme, TokenSet>> = {
     sidebar: '#1d232d',
     panel: '#202731',
     text: '#e0e7f0',
-    muted: '#9aa8ba',
+    muted: '#a3b0c2',
     border: '#303a48',
     'border-strong': '#47596e',
     accent: '#9ebee8',
@@ -111,11 +111,15 @@ function declarations(set: TokenSet, scheme: EffectiveTheme): string {
 
 /**
  * The stylesheet text of both built-in sets: light on the root unless the theme attribute says
- * dark. Tokens set on the root's own style by workspace colours win over both.
+ * dark. Tokens set on the root's own style by workspace colours win over both. Before the
+ * interface has set the attribute (the loading screen written into the page), the system's
+ * preference chooses.
  */
 export function builtInTokenCss(): string {
+  const dark = declarations(builtInTokens.dark, 'dark');
   return [
     `:root {\n${declarations(builtInTokens.light, 'light')}\n}`,
-    `:root[${themeAttribute}='dark'] {\n${declarations(builtInTokens.dark, 'dark')}\n}`,
+    `:root[${themeAttribute}='dark'] {\n${dark}\n}`,
+    `@media (prefers-color-scheme: dark) {\n:root:not([${themeAttribute}]) {\n${dark}\n}\n}`,
   ].join('\n\n');
 }

@@ -6,12 +6,13 @@ import { useState } from 'react';
 import { AppLogo } from '../appearance/AppLogo';
 import { ThoughtList } from '../thoughts/ThoughtList';
 import { createThoughtReported, saveLayout, useAppStore } from '../store';
-import { useTranslator } from '../useTranslator';
+import { usePair, useTranslator } from '../useTranslator';
 import { NavigationTabs } from './NavigationTabs';
 import { PanelResizeHandle } from './PanelResizeHandle';
 
 export function Sidebar({ onOpenSettings, resizable }: { onOpenSettings(): void; resizable: boolean }) {
   const { t, count } = useTranslator();
+  const pair = usePair();
   const stored = useAppStore((state) => state.workspace.layout.sidebar.width);
   const busy = useAppStore((state) => state.busy);
   const thoughtCount = useAppStore((state) => state.thoughts.length);
@@ -19,7 +20,12 @@ export function Sidebar({ onOpenSettings, resizable }: { onOpenSettings(): void;
   const width = preview ?? stored;
 
   return (
-    <aside className="sidebar" style={{ width }} data-testid="sidebar">
+    <aside
+      className="sidebar"
+      style={{ width }}
+      aria-label={pair('Thoughts and navigation', 'Мысли и навигация')}
+      data-testid="sidebar"
+    >
       <div className="sidebar-brand">
         <AppLogo size={34} />
         <div className="brand-words">
@@ -46,6 +52,7 @@ export function Sidebar({ onOpenSettings, resizable }: { onOpenSettings(): void;
         type="button"
         className="primary-button new-thought"
         disabled={busy}
+        aria-keyshortcuts="Control+N"
         data-testid="new-thought"
         onClick={createThoughtReported}
       >

@@ -20,9 +20,9 @@ export function ThoughtLibraryOverlay({ onClose }: { onClose(): void }) {
   const shown = filterThoughts(thoughts, query, locale);
 
   return (
-    <section className="thought-library" aria-label={t('Voriruza')} data-testid="thought-library">
+    <section className="thought-library" aria-label={t('Thoughts')} data-testid="thought-library">
       <div className="library-head">
-        <h2>{t('Voriruza')}</h2>
+        <h2>{t('Thoughts')}</h2>
         <button
           type="button"
           className="icon-button"
@@ -39,8 +39,15 @@ export function ThoughtLibraryOverlay({ onClose }: { onClose(): void }) {
         value={query}
         aria-label={t('Search thoughts')}
         placeholder={t('Search your thoughts')}
+        id="library-search"
         data-testid="library-search"
         onChange={(event) => setQuery(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            event.preventDefault();
+            onClose();
+          }
+        }}
       />
       <button
         type="button"

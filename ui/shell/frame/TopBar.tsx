@@ -23,7 +23,16 @@ function SaveStatusLine() {
   );
 }
 
-export function TopBar({ onOpenSettings }: { onOpenSettings(): void }) {
+export function TopBar({
+  onOpenSettings,
+  rightPanelOpen,
+  onToggleRightPanel,
+}: {
+  onOpenSettings(): void;
+  /** Whether the right panel is open: the saved flag, or the drawer where the window is narrow. */
+  rightPanelOpen: boolean;
+  onToggleRightPanel(): void;
+}) {
   const { t } = useTranslator();
   const sidebar = useAppStore((state) => state.workspace.layout.sidebar);
   const view = useAppStore((state) => state.view);
@@ -66,6 +75,7 @@ export function TopBar({ onOpenSettings }: { onOpenSettings(): void }) {
           title={t('Undo layout')}
           aria-label={t('Undo layout')}
           data-testid="undo-layout"
+          aria-keyshortcuts="Control+Z"
           disabled={historyEmpty || busy}
           onClick={undoLayoutReported}
         >
@@ -76,13 +86,11 @@ export function TopBar({ onOpenSettings }: { onOpenSettings(): void }) {
           className="icon-button"
           title={t('Toggle right panel')}
           aria-label={t('Toggle right panel')}
+          aria-pressed={rightPanelOpen}
+          id="toggle-right-panel"
           data-testid="toggle-right-panel"
           disabled={busy}
-          onClick={() =>
-            saveLayout((layout) => {
-              layout.rightPanel.visible = !layout.rightPanel.visible;
-            })
-          }
+          onClick={onToggleRightPanel}
         >
           <PanelRight size={17} aria-hidden="true" />
         </button>
@@ -91,6 +99,7 @@ export function TopBar({ onOpenSettings }: { onOpenSettings(): void }) {
           className="icon-button"
           title={t('Workspace settings')}
           aria-label={t('Workspace settings')}
+          aria-keyshortcuts="Control+Comma"
           data-testid="topbar-settings"
           onClick={onOpenSettings}
         >

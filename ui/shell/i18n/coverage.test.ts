@@ -73,6 +73,7 @@ describe('translatedLiterals', () => {
 });
 
 describe('interface texts', () => {
+  // Reads every interface source: allowed more than the default time on a busy machine.
   it('has a dictionary entry for every literal text passed to the translator', () => {
     const missing = interfaceSources(uiRoot).flatMap((path) =>
       translatedLiterals(path, readFileSync(path, 'utf8'))
@@ -80,5 +81,5 @@ describe('interface texts', () => {
         .map((text) => `${relative(uiRoot, path)}: ${JSON.stringify(text)}`),
     );
     expect(missing).toEqual([]);
-  });
+  }, 60_000);
 });

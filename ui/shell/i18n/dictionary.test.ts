@@ -6,9 +6,11 @@ function placeholdersOf(text: string): string[] {
 }
 
 describe('dictionaryEntries', () => {
-  it('holds 289 distinct English keys', () => {
-    expect(dictionaryEntries).toHaveLength(289);
-    expect(new Set(dictionaryKeys).size).toBe(289);
+  // 287 entries, one host error ("File name is too long"), 13 for the warning banner's files left
+  // out at load and their reasons, and 2 for the graph's captions on a large workspace.
+  it('holds 303 distinct English keys', () => {
+    expect(dictionaryEntries).toHaveLength(303);
+    expect(new Set(dictionaryKeys).size).toBe(303);
   });
 
   it('gives every key a Russian text that is actually Russian', () => {

@@ -95,6 +95,7 @@ export const dictionaryEntries: readonly DictionaryEntry[] = [
   ['Duplicate file in save batch', 'В пакете сохранения обнаружен повторный файл'],
   ['Cannot read existing file', 'Не удалось прочитать существующий файл'],
   ['Could not delete file', 'Не удалось удалить файл'],
+  ['File name is too long', 'Слишком длинное имя файла'],
   // AI configuration and relay errors reported by the host.
   ['Cannot read AI configuration', 'Не удалось прочитать настройки ИИ'],
   ['Invalid AI configuration JSON', 'Некорректный JSON в настройках ИИ'],
@@ -123,7 +124,7 @@ export const dictionaryEntries: readonly DictionaryEntry[] = [
     'Ответ ИИ прерван или некорректен. Проверьте стабильность VPN или прокси и повторите запрос. Локальные данные сохранены.',
   ],
   [
-    'AI request timed out. Check VPN/proxy, or increase KAVILO_AI_TIMEOUT_SECONDS. Voriruza and Graph still work offline.',
+    'AI request timed out. Check VPN/proxy, or increase KAVILO_AI_TIMEOUT_SECONDS. Thoughts and Graph still work offline.',
     'Время ожидания ответа ИИ истекло. Проверьте VPN или прокси либо увеличьте KAVILO_AI_TIMEOUT_SECONDS. Мысли и граф продолжают работать без подключения к ИИ.',
   ],
   [
@@ -203,7 +204,7 @@ export const dictionaryEntries: readonly DictionaryEntry[] = [
   // Shell, navigation and status.
   ['Close', 'Закрыть'],
   ['Language', 'Язык'],
-  ['Voriruza', 'Мысли'],
+  ['Thoughts', 'Мысли'],
   ['Graph', 'Граф'],
   ['AI Builder', 'ИИ-конструктор'],
   ['AI', 'ИИ'],
@@ -239,7 +240,7 @@ export const dictionaryEntries: readonly DictionaryEntry[] = [
   ['Remove tag', 'Удалить тег'],
   ['Add tag', 'Добавить тег'],
   ['BACKLINKS', 'ОБРАТНЫЕ ССЫЛКИ'],
-  ['Voriruza that link here will appear in this space.', 'Здесь появятся мысли, которые ссылаются на эту.'],
+  ['Thoughts that link here will appear in this space.', 'Здесь появятся мысли, которые ссылаются на эту.'],
   ['LOCAL GRAPH', 'ЛОКАЛЬНЫЙ ГРАФ'],
   ['Local connections', 'Ближайшие связи'],
   ['Explore full graph', 'Открыть весь граф'],
@@ -440,7 +441,7 @@ export const dictionaryEntries: readonly DictionaryEntry[] = [
     'Исправьте повреждённый файл оформления и перечитайте файлы перед сохранением.',
   ],
   [
-    'AI Builder uses the secure desktop transport. Run the desktop app and configure ai-config.json. Voriruza and Graph work offline.',
+    'AI Builder uses the secure desktop transport. Run the desktop app and configure ai-config.json. Thoughts and Graph work offline.',
     'ИИ-конструктор доступен в приложении для компьютера. Запустите его и настройте ai-config.json. Мысли и граф работают без подключения к ИИ.',
   ],
   [
@@ -470,6 +471,35 @@ export const dictionaryEntries: readonly DictionaryEntry[] = [
   ['Right panel visible', 'Правая панель видна'],
   ['Hidden navigation', 'Скрытые разделы'],
   ['Default view', 'Начальный раздел'],
+  // Files left out when the workspace loads, and why (the warning banner).
+  ['Dismiss warning', 'Скрыть предупреждение'],
+  ['Dismiss all', 'Скрыть все'],
+  ['Invalid frontmatter', 'Метаданные в начале файла (frontmatter) записаны некорректно'],
+  [
+    'The frontmatter is not valid YAML',
+    'Метаданные в начале файла (frontmatter) не являются корректным YAML',
+  ],
+  ['Damaged block markers', 'Маркеры блоков повреждены'],
+  [
+    'Text outside block markers; move it inside a block',
+    'Текст вне маркеров блоков: перенесите его внутрь блока',
+  ],
+  ['A block marker holds damaged data', 'Маркер блока содержит повреждённые данные'],
+  ['Duplicate block IDs', 'Идентификаторы блоков повторяются'],
+  ['A value in the file does not fit a thought', 'Значение в файле не подходит для мысли'],
+  ['Another file holds a thought with the same ID', 'Другой файл содержит мысль с тем же идентификатором'],
+  [
+    'The file is not UTF-8 text. Save it as UTF-8 in a text editor to open it here.',
+    'Файл не в кодировке UTF-8. Сохраните его в UTF-8 в текстовом редакторе, чтобы открыть здесь.',
+  ],
+  [
+    'This is a folder or a special file, not a regular file.',
+    'Это папка или специальный файл, а не обычный файл.',
+  ],
+  [
+    'The file cannot be read. Check its permissions.',
+    'Не удалось прочитать файл. Проверьте права доступа к нему.',
+  ],
 ];
 
 const russianByEnglish: ReadonlyMap<string, string> = new Map(dictionaryEntries);

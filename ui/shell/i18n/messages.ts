@@ -19,18 +19,51 @@ function russianBlocks(digits: string): string {
   return countWithText(digits, Number(digits), 'block', 'ru');
 }
 
+// What the host adds after the sentence of a save step that failed: what its undo left behind.
+const undoOutcomes: Readonly<Record<string, string>> = {
+  'Original files are retained in .kavilo/backups.': 'Исходные файлы сохранены в .kavilo/backups.',
+  'No files were changed.': 'Файлы не изменены.',
+  'Some new files could not be removed.': 'Некоторые новые файлы не удалось удалить.',
+};
+
+/** The failed step's sentence in Russian, ending with a full stop like the English one. */
+function russianStep(step: string): string {
+  const russian = russianText(step) ?? russianText(step.replace(/\.$/, ''));
+  if (russian === undefined) return step;
+  return russian.endsWith('.') ? russian : `${russian}.`;
+}
+
 // Tried in this order against the whole text; the first match wins. `[\s\S]` lets a variable
 // part span line breaks (a title may hold them).
 const messagePatterns: readonly MessagePattern[] = [
   { pattern: /^Delete “([\s\S]*)”\?$/, russian: (m) => `Удалить «${part(m, 1)}»?` },
   { pattern: /^Create “([\s\S]*)”\?$/, russian: (m) => `Создать «${part(m, 1)}»?` },
   {
-    pattern: /^This removes ([0-9]+) blocks from the workspace\. This action cannot be undone\.$/,
+    pattern: /^This removes ([0-9]+) blocks? from the workspace\. This action cannot be undone\.$/,
     russian: (m) => `Будут удалены ${russianBlocks(part(m, 1))}. Это действие нельзя отменить.`,
   },
   {
     pattern: /^Could not read ([\s\S]*)\. Original file preserved\.$/,
     russian: (m) => `Не удалось прочитать ${part(m, 1)}. Исходный файл сохранён.`,
+  },
+  {
+    pattern: /^Cannot read ([\s\S]*)\. It is larger than ([0-9]+) MiB\.$/,
+    russian: (m) => `Не удалось прочитать ${part(m, 1)}. Файл больше ${part(m, 2)} МиБ.`,
+  },
+  {
+    pattern: /^Cannot save ([\s\S]*)\. It is larger than ([0-9]+) MiB\.$/,
+    russian: (m) => `Не удалось сохранить ${part(m, 1)}. Файл больше ${part(m, 2)} МиБ.`,
+  },
+  {
+    pattern:
+      /^([\s\S]+) (Original files are retained in \.kavilo\/backups\.|No files were changed\.|Some new files could not be removed\.)$/,
+    russian: (m) => `${russianStep(part(m, 1))} ${undoOutcomes[part(m, 2)] ?? part(m, 2)}`,
+  },
+  {
+    pattern:
+      /^A sync tool kept two versions: ([\s\S]*) and ([\s\S]*)\. Compare them and keep what you need\.$/,
+    russian: (m) =>
+      `Программа синхронизации сохранила две версии: ${part(m, 1)} и ${part(m, 2)}. Сравните их и оставьте нужное.`,
   },
   { pattern: /^Local folder - ([\s\S]*)$/, russian: (m) => `Локальная папка — ${part(m, 1)}` },
   {

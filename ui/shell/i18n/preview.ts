@@ -28,7 +28,7 @@ function prefixRule(english: string, russian: string): LineRule {
   return (line) => (line.startsWith(english) ? russian + line.slice(english.length) : undefined);
 }
 
-const deletion = /^Delete Thought: ([\s\S]*) \(([0-9]+) blocks\)$/;
+const deletion = /^Delete Thought: ([\s\S]*) \(([0-9]+) blocks?\)$/;
 
 const deletionRule: LineRule = (line) => {
   const match = deletion.exec(line);

@@ -99,9 +99,34 @@ describe('message', () => {
       'Будут удалены 21 блок. Это действие нельзя отменить.',
     ],
     [
+      'This removes 1 block from the workspace. This action cannot be undone.',
+      'Будут удалены 1 блок. Это действие нельзя отменить.',
+    ],
+    [
       'Could not read thoughts/a.md. Original file preserved.',
       'Не удалось прочитать thoughts/a.md. Исходный файл сохранён.',
     ],
+    [
+      'Cannot read thoughts/huge.md. It is larger than 128 MiB.',
+      'Не удалось прочитать thoughts/huge.md. Файл больше 128 МиБ.',
+    ],
+    [
+      'Cannot save journal/2024-01-01.md. It is larger than 128 MiB.',
+      'Не удалось сохранить journal/2024-01-01.md. Файл больше 128 МиБ.',
+    ],
+    [
+      'Could not save file. Check disk space. Original files are retained in .kavilo/backups.',
+      'Не удалось сохранить файл. Проверьте свободное место на диске. Исходные файлы сохранены в .kavilo/backups.',
+    ],
+    [
+      'Cannot create temporary save file. No files were changed.',
+      'Не удалось создать временный файл для сохранения. Файлы не изменены.',
+    ],
+    [
+      'Could not delete file. Some new files could not be removed.',
+      'Не удалось удалить файл. Некоторые новые файлы не удалось удалить.',
+    ],
+    ['File name is too long. No files were changed.', 'Слишком длинное имя файла. Файлы не изменены.'],
     ['Local folder - /home/me/KaviloWorkspace', 'Локальная папка — /home/me/KaviloWorkspace'],
     ['Invalid arguments for create_thought', 'Некорректные параметры инструмента create_thought'],
     ['Invalid arguments for create-thought', 'Invalid arguments for create-thought'],
@@ -156,6 +181,7 @@ describe('preview', () => {
     ['Create Thought: graph', 'Создать мысль: graph'],
     ['Delete Thought: Plans (21 blocks)', 'Удалить мысль: Plans (21 блок)'],
     ['Delete Thought: A (b) (2 blocks)', 'Удалить мысль: A (b) (2 блока)'],
+    ['Delete Thought: One (1 block)', 'Удалить мысль: One (1 блок)'],
     ['Delete Thought: Plans (many blocks)', 'Delete Thought: Plans (many blocks)'],
     ['Tags · Plans: a,b → a', 'Теги · Plans: a,b → a'],
     ['Links · none: true → false', 'Связи · none: true → false'],

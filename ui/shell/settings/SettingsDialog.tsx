@@ -3,6 +3,7 @@
 
 import { X } from 'lucide-react';
 import { useEffect, useRef } from 'react';
+import { version } from '../../../package.json';
 import { CorePanel } from '../../memory/CorePanel';
 import { useTranslator } from '../useTranslator';
 import { AccountSection } from './AccountSection';
@@ -14,7 +15,8 @@ import { PanelSizesEditor } from './PanelSizesEditor';
 import { PreferenceRows } from './PreferenceRows';
 import { TabOrderEditor } from './TabOrderEditor';
 
-export const versionLine = 'KAVILO THOUGHTS v0.1.1';
+/** The product's name as the window title gives it, and the version this build was made from. */
+export const versionLine = `KAVILO VORIRUZA v${version}`;
 
 export function SettingsDialog({ onClose }: { onClose(): void }) {
   const { t, language } = useTranslator();

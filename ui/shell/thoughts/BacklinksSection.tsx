@@ -14,7 +14,7 @@ export function BacklinksSection({ thought }: { thought: Thought }) {
         {t('BACKLINKS')} <span className="panel-count">{backlinks.length}</span>
       </h3>
       {backlinks.length === 0 ? (
-        <p className="panel-empty">{t('Voriruza that link here will appear in this space.')}</p>
+        <p className="panel-empty">{t('Thoughts that link here will appear in this space.')}</p>
       ) : (
         <ul className="panel-list">
           {backlinks.map((source) => (

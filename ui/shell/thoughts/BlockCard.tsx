@@ -1,7 +1,8 @@
 // One block of the open thought: its meta row with copy, edit and delete, then either the inline
-// editor or the rendered Markdown followed by its attachments.
+// editor or the rendered Markdown followed by its attachments. Ticking a task box in the Markdown
+// saves the block with the box changed in its text.
 import { Copy, Pencil, Trash2 } from 'lucide-react';
-import { memo, useEffect, useState } from 'react';
+import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { SummarizeToJournalButton } from '../../builder/JournalActions';
 import { THOUGHT_NO_LONGER_EXISTS } from '../../model/links';
 import { nowTimestamp, type Block, type Thought } from '../../model/records';
@@ -11,8 +12,9 @@ import { appStore, workspaceCommands } from '../store';
 import { useTranslator } from '../useTranslator';
 import { BlockEditor } from './BlockEditor';
 import { formatDate } from './dateFormats';
-import { BlockMarkdown } from './BlockMarkdown';
-import { withBlockContent, withoutBlock, withRecognizedText } from './blockEdits';
+import { BlockMarkdown, TaskToggleContext } from './BlockMarkdown';
+import { toggleTaskAt, withBlockContent, withoutBlock, withRecognizedText } from './blockEdits';
+import { rowAfterRemoval } from './listKeyboard';
 import { StoreWikiLink } from './StoreWikiLink';
 
 const COPIED_MS = 1_500;
@@ -24,6 +26,7 @@ function storedThought(thoughtId: string): Thought {
   return thought;
 }
 
+/** Deletes after the confirmation; the focus then goes to the next block, else the one before, else the composer. */
 async function deleteBlock(thoughtId: string, blockId: string): Promise<void> {
   const answer = await promptCenter.prompt(
     'Delete this block?',
@@ -32,7 +35,25 @@ async function deleteBlock(thoughtId: string, blockId: string): Promise<void> {
     'This action cannot be undone.',
   );
   if (answer !== 'yes') return;
-  await workspaceCommands.saveThought(withoutBlock(storedThought(thoughtId), blockId));
+  const thought = storedThought(thoughtId);
+  const neighbour = rowAfterRemoval(
+    thought.blocks.map((block) => block.id),
+    blockId,
+  );
+  await workspaceCommands.saveThought(withoutBlock(thought, blockId));
+  // The neighbour is on the page before and after the deleted block goes.
+  const next = neighbour ? document.getElementById(`block-${neighbour}`) : null;
+  (next ?? document.querySelector<HTMLElement>('[data-testid="composer"]'))?.focus();
+}
+
+/** Saves the block with one task box ticked or cleared, unless its text changed since it was shown. */
+async function toggleTask(thoughtId: string, block: Block, offset: number): Promise<void> {
+  if (appStore.getState().busy) return;
+  const thought = storedThought(thoughtId);
+  const stored = thought.blocks.find((candidate) => candidate.id === block.id);
+  const toggled = stored?.content === block.content ? toggleTaskAt(block.content, offset) : null;
+  if (toggled === null) return;
+  await workspaceCommands.saveThought(withBlockContent(thought, block.id, toggled, nowTimestamp()));
 }
 
 /** Resolves once no save is running, so recognised text is not refused and lost to a busy store. */
@@ -57,6 +78,24 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
   const { t, locale } = useTranslator();
   const [editing, setEditing] = useState(false);
   const [copied, setCopied] = useState(false);
+  const editButton = useRef<HTMLButtonElement>(null);
+  const refocusEdit = useRef(false);
+  const onToggleTask = useCallback(
+    (offset: number) => workspaceCommands.reportFailure(toggleTask(thoughtId, block, offset)),
+    [thoughtId, block],
+  );
+
+  /** Closes the editor and gives the focus back to the button that opened it. */
+  const stopEditing = () => {
+    refocusEdit.current = true;
+    setEditing(false);
+  };
+
+  useEffect(() => {
+    if (editing || !refocusEdit.current) return;
+    refocusEdit.current = false;
+    editButton.current?.focus();
+  }, [editing]);
 
   useEffect(() => {
     if (!copied) return;
@@ -73,11 +112,12 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
     await workspaceCommands.saveThought(
       withBlockContent(storedThought(thoughtId), block.id, text, nowTimestamp()),
     );
-    setEditing(false);
+    stopEditing();
   };
 
   return (
-    <article className="block-card" id={`block-${block.id}`} data-testid="block-card">
+    // Focusable by script only, so the focus has a place to go after the block before it is deleted.
+    <article className="block-card" id={`block-${block.id}`} tabIndex={-1} data-testid="block-card">
       <div className="block-meta">
         <span className="block-dot" aria-hidden="true" />
         <time dateTime={block.createdAt}>{created}</time>
@@ -94,6 +134,7 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
             {copied && <span className="block-copied">{t('Copied')}</span>}
           </button>
           <button
+            ref={editButton}
             type="button"
             className="icon-button"
             aria-label={t('Edit block')}
@@ -115,10 +156,14 @@ function BlockCardView({ thoughtId, block }: { thoughtId: string; block: Block }
         </span>
       </div>
       {editing ? (
-        <BlockEditor block={block} onCancel={() => setEditing(false)} onSave={save} />
+        <BlockEditor thoughtId={thoughtId} block={block} onCancel={stopEditing} onSave={save} />
       ) : (
         <>
-          {block.content !== '' && <BlockMarkdown content={block.content} WikiLink={StoreWikiLink} />}
+          {block.content !== '' && (
+            <TaskToggleContext.Provider value={onToggleTask}>
+              <BlockMarkdown content={block.content} WikiLink={StoreWikiLink} />
+            </TaskToggleContext.Provider>
+          )}
           {block.attachments && block.attachments.length > 0 && (
             <AttachmentStrip
               attachments={block.attachments}

@@ -1,7 +1,7 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import type { ReactNode } from 'react';
-import { BlockMarkdown, WikiLinkButton } from './BlockMarkdown';
+import { BlockMarkdown, TaskToggleContext, WikiLinkButton } from './BlockMarkdown';
 import { wikiLinkTarget } from './wikiLinks';
 
 const known = new Set(['trip']);
@@ -80,9 +80,48 @@ describe('BlockMarkdown rendering', () => {
     expect(html).not.toContain('<b ');
   });
 
+  it('keeps the ids and attributes of footnotes, and their links in the page', () => {
+    const html = render('Text[^1]\n\n[^1]: Note');
+    expect(html).toContain(
+      '<a id="user-content-fnref-1" data-footnote-ref="true" aria-describedby="footnote-label" href="#user-content-fn-1">1</a>',
+    );
+    expect(html).toContain('<li id="user-content-fn-1">');
+    expect(html).toContain(
+      '<a data-footnote-backref="" aria-label="Back to reference 1" class="data-footnote-backref" href="#user-content-fnref-1">↩</a>',
+    );
+    expect(html).not.toContain('target=');
+  });
+
+  it('keeps the title of a link', () => {
+    expect(render('[x](https://example.com "Example")')).toContain('title="Example"');
+  });
+
   it('opens outside links in a new browsing context without an opener', () => {
     expect(render('[x](https://example.com)')).toContain(
       '<a href="https://example.com" target="_blank" rel="noopener noreferrer">x</a>',
     );
+  });
+});
+
+describe('BlockMarkdown task lists', () => {
+  const list = '- [ ] buy **paper**\n- [x] sharpen pencils\n  - [ ] nested';
+
+  it('names every box by its item and keeps the boxes read-only where nothing can save', () => {
+    const html = render(list);
+    expect(html).toContain('aria-label="buy paper"');
+    // The nested item's words are not part of its parent's name.
+    expect(html).toContain('aria-label="sharpen pencils"');
+    expect(html).toContain('aria-label="nested"');
+    expect(html.match(/disabled=""/g)).toHaveLength(3);
+    expect(html.match(/checked=""/g)).toHaveLength(1);
+  });
+
+  it('hands the offset of the item to the view that saves, and enables the boxes there', () => {
+    const html = renderToStaticMarkup(
+      <TaskToggleContext.Provider value={() => {}}>
+        <BlockMarkdown content={list} WikiLink={TestLink} />
+      </TaskToggleContext.Provider>,
+    );
+    expect(html).not.toContain('disabled');
   });
 });

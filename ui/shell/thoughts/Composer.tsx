@@ -1,10 +1,10 @@
 // The composer at the foot of an open thought: a text area, the attachment controls and the send
 // button. Enter sends (not while an input method is composing); Shift+Enter breaks the line.
 import { Link2, SendHorizontal } from 'lucide-react';
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { newId, nowTimestamp, type Attachment } from '../../model/records';
 import { AttachmentComposer } from '../attachments/AttachmentComposer';
-import { appStore, useAppStore, workspaceCommands } from '../store';
+import { appStore, outsideChanges, saveEdit, useAppStore, workspaceCommands } from '../store';
 import { useTranslator } from '../useTranslator';
 import { canSend, withNewBlock } from './blockEdits';
 
@@ -16,6 +16,14 @@ export function Composer({ thoughtId }: { thoughtId: string }) {
   const field = useRef<HTMLTextAreaElement>(null);
   const sendable = !busy && canSend(text, pending);
 
+  // Unsaved text: a change to this thought's file made elsewhere meanwhile is not taken in
+  // silently, it asks first.
+  useEffect(() => {
+    const key = `composer:${thoughtId}`;
+    outsideChanges.setDraft(key, thoughtId, text);
+    return () => outsideChanges.setDraft(key, thoughtId, null);
+  }, [thoughtId, text]);
+
   const send = async () => {
     const state = appStore.getState();
     const thought = state.thoughts.find((candidate) => candidate.id === thoughtId);
@@ -25,16 +33,17 @@ export function Composer({ thoughtId }: { thoughtId: string }) {
       now: nowTimestamp(),
       untitled: t('Untitled Thought'),
     });
-    try {
+    const sent = text;
+    const sentAttachments = pending;
+    // On failure the text and attachments stay, so nothing written is lost. A save refused
+    // because the file changed elsewhere may run again later, once the person keeps their version:
+    // it then clears only what it sent, not what was typed since.
+    const saved = await saveEdit(thoughtId, async () => {
       await workspaceCommands.saveThought(next);
-    } catch (failure) {
-      // The text and attachments stay, so nothing written is lost.
-      state.notify(failure);
-      return;
-    }
-    setText('');
-    setPending([]);
-    field.current?.focus();
+      setText((current) => (current === sent ? '' : current));
+      setPending((current) => (current === sentAttachments ? [] : current));
+    });
+    if (saved) field.current?.focus();
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {

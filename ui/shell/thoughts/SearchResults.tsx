@@ -1,37 +1,56 @@
-// The search results that replace the thought list while the search field holds text.
-import { memo } from 'react';
+// The search results that replace the thought list while the search field holds text. Like the
+// thought list they are one tab stop, moved through with the arrow keys.
+import { memo, useImperativeHandle, useMemo, type Ref, type RefObject } from 'react';
 import type { Thought } from '../../model/records';
 import { appStore } from '../store';
 import { useTranslator } from '../useTranslator';
-import { searchSnippet } from './searchSnippet';
+import { searchSnippetParts } from './searchSnippet';
+import { useRovingRows } from './useRovingRows';
 import { useSidebarRows } from './useSidebarRows';
+
+/** What the search field asks of the list below it. */
+export interface ListKeys {
+  /** ArrowDown in the search field: the first row takes the focus. */
+  focusFirst: () => void;
+}
 
 const ResultRow = memo(function ResultRow({
   thought,
   search,
+  tabbable,
   index,
   measure,
+  gap,
   onChosen,
 }: {
   thought: Thought;
   search: string;
+  tabbable: boolean;
   index: number;
   measure: (element: Element | null) => void;
+  gap: number;
   onChosen: () => void;
 }) {
+  const snippet = searchSnippetParts(thought, search);
   return (
-    <li data-index={index} ref={measure}>
+    <li data-index={index} ref={measure} style={gap ? { marginTop: gap } : undefined}>
       <button
         type="button"
         className="search-result"
         data-testid="search-result"
+        data-row-title={thought.id}
+        tabIndex={tabbable ? 0 : -1}
         onClick={() => {
           appStore.getState().open(thought.id);
           onChosen();
         }}
       >
         <strong className="search-result-title">{thought.title}</strong>
-        <span className="search-result-snippet">{searchSnippet(thought, search)}</span>
+        <span className="search-result-snippet" data-testid="search-snippet">
+          {snippet.before}
+          {snippet.match !== '' && <mark>{snippet.match}</mark>}
+          {snippet.after}
+        </span>
       </button>
     </li>
   );
@@ -43,20 +62,44 @@ const RESULT_HEIGHT = 62;
 function ResultRows({
   search,
   results,
+  container,
+  keys,
   onChosen,
 }: {
   search: string;
   results: readonly Thought[];
+  container: RefObject<HTMLElement | null>;
+  keys: Ref<ListKeys>;
   onChosen: () => void;
 }) {
+  const rowIds = useMemo(() => results.map((thought) => thought.id), [results]);
+  const roving = useRovingRows(rowIds, null, container);
+  const keep = roving.tabStop === null ? -1 : rowIds.indexOf(roving.tabStop);
   // A short query can match every thought of a large workspace: only the results in view render.
-  const { attachList, visible, paddingTop, paddingBottom, measure } = useSidebarRows(
+  const { attachList, visible, paddingTop, paddingBottom, measure, reveal } = useSidebarRows(
     results.length,
     () => RESULT_HEIGHT,
     (index) => results[index]!.id,
+    keep >= 0 ? keep : null,
   );
+  useImperativeHandle(keys, () => ({
+    focusFirst: () => {
+      if (rowIds[0] === undefined) return;
+      roving.focusRow(rowIds[0]);
+      reveal(0);
+    },
+  }));
   return (
-    <ul ref={attachList} className="thought-rows" style={{ paddingTop, paddingBottom }}>
+    <ul
+      ref={attachList}
+      className="thought-rows"
+      style={{ paddingTop, paddingBottom }}
+      onFocus={roving.onFocus}
+      onKeyDown={(event) => {
+        const moved = roving.onKeyDown(event);
+        if (moved !== null) reveal(rowIds.indexOf(moved));
+      }}
+    >
       {visible.map((virtual) => {
         const thought = results[virtual.index]!;
         return (
@@ -64,8 +107,10 @@ function ResultRows({
             key={thought.id}
             thought={thought}
             search={search}
+            tabbable={thought.id === roving.tabStop}
             index={virtual.index}
             measure={measure}
+            gap={virtual.gap}
             onChosen={onChosen}
           />
         );
@@ -77,10 +122,14 @@ function ResultRows({
 export function SearchResults({
   search,
   results,
+  container,
+  keys,
   onChosen,
 }: {
   search: string;
   results: readonly Thought[];
+  container: RefObject<HTMLElement | null>;
+  keys: Ref<ListKeys>;
   onChosen: () => void;
 }) {
   const { t } = useTranslator();
@@ -96,7 +145,14 @@ export function SearchResults({
         <p className="muted search-empty">{t('No thoughts found.')}</p>
       ) : (
         // Keyed by the query: a new query starts again from its first rows.
-        <ResultRows key={search} search={search} results={results} onChosen={onChosen} />
+        <ResultRows
+          key={search}
+          search={search}
+          results={results}
+          container={container}
+          keys={keys}
+          onChosen={onChosen}
+        />
       )}
     </section>
   );

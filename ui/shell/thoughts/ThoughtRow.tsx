@@ -1,20 +1,36 @@
 // One row of the thought list: the title opens the thought; rename and delete show while the
-// pointer is over the row or the focus is inside it.
+// pointer is over the row or the focus is inside it. The list is one tab stop: only the row that
+// holds the list's focus is reached with Tab, the rest by the arrow keys.
 import { Pencil, Trash2 } from 'lucide-react';
 import { memo } from 'react';
 import type { Thought } from '../../model/records';
-import { appStore, deleteThoughtReported, renameThoughtReported } from '../store';
+import { appStore, renameThoughtReported } from '../store';
 import { useTranslator } from '../useTranslator';
 
 interface ThoughtRowProps {
   thought: Thought;
   selected: boolean;
-  /** The row's place in a virtualised list, and the list's measuring callback. */
-  index?: number;
-  measure?: (element: Element | null) => void;
+  tabbable: boolean;
+  /** The id of the hint that tells the list's keys. */
+  describedBy: string;
+  onDelete: (thought: Thought) => void;
+  /** The row's place in the virtualised list, the list's measuring callback, and the space left
+   * above the row for rows not rendered. */
+  index: number;
+  measure: (element: Element | null) => void;
+  gap?: number;
 }
 
-function ThoughtRowView({ thought, selected, index, measure }: ThoughtRowProps) {
+function ThoughtRowView({
+  thought,
+  selected,
+  tabbable,
+  describedBy,
+  onDelete,
+  index,
+  measure,
+  gap,
+}: ThoughtRowProps) {
   const { t } = useTranslator();
   return (
     <li
@@ -22,12 +38,17 @@ function ThoughtRowView({ thought, selected, index, measure }: ThoughtRowProps) 
       data-testid="thought-row"
       data-index={index}
       ref={measure}
+      style={gap ? { marginTop: gap } : undefined}
     >
       <button
         type="button"
         className="thought-row-title"
         title={thought.title}
         aria-current={selected ? 'true' : undefined}
+        aria-describedby={describedBy}
+        aria-keyshortcuts="F2 Delete"
+        tabIndex={tabbable ? 0 : -1}
+        data-row-title={thought.id}
         onClick={() => appStore.getState().open(thought.id)}
       >
         {thought.title}
@@ -38,6 +59,8 @@ function ThoughtRowView({ thought, selected, index, measure }: ThoughtRowProps) 
           className="icon-button"
           aria-label={t('Rename {name}', { name: thought.title })}
           title={t('Rename {name}', { name: thought.title })}
+          tabIndex={-1}
+          data-row-action="rename"
           onClick={() => renameThoughtReported(thought)}
         >
           <Pencil size={14} aria-hidden="true" />
@@ -47,7 +70,9 @@ function ThoughtRowView({ thought, selected, index, measure }: ThoughtRowProps) 
           className="icon-button"
           aria-label={t('Delete {name}', { name: thought.title })}
           title={t('Delete {name}', { name: thought.title })}
-          onClick={() => deleteThoughtReported(thought)}
+          tabIndex={-1}
+          data-row-action="delete"
+          onClick={() => onDelete(thought)}
         >
           <Trash2 size={14} aria-hidden="true" />
         </button>
@@ -56,5 +81,6 @@ function ThoughtRowView({ thought, selected, index, measure }: ThoughtRowProps) 
   );
 }
 
-// Rows re-render only when their thought or selection changes: a workspace may hold thousands.
+// Rows re-render only when their thought, selection, tab stop or place changes: a workspace may
+// hold thousands.
 export const ThoughtRow = memo(ThoughtRowView);

@@ -19,6 +19,21 @@ export function withBlockContent(thought: Thought, blockId: string, content: str
   };
 }
 
+// A task item's start: its bullet or number, blanks, then the box "[ ]", "[x]" or "[X]".
+const TASK_ITEM = /^(?:[-*+]|\d{1,9}[.)])[ \t]+\[([ xX])\]/;
+
+/**
+ * The text with the task box of the list item starting at `offset` ticked or cleared: "[ ]"
+ * becomes "[x]", "[x]" and "[X]" become "[ ]", and nothing else changes. Null when no task item
+ * starts there (the text changed since it was shown).
+ */
+export function toggleTaskAt(content: string, offset: number): string | null {
+  const match = TASK_ITEM.exec(content.slice(offset));
+  if (!match) return null;
+  const at = offset + match[0].length - 2;
+  return content.slice(0, at) + (match[1] === ' ' ? 'x' : ' ') + content.slice(at + 1);
+}
+
 /** Whether an edited text may be saved: text that is not blank, or a block with attachments. */
 export function canSaveEdit(block: Block, text: string): boolean {
   return text.trim() !== '' || (block.attachments?.length ?? 0) > 0;

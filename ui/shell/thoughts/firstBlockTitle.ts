@@ -3,6 +3,8 @@ import type { Thought } from '../../model/records';
 
 const DEFAULT_TITLES: ReadonlySet<string> = new Set(['Untitled Thought', 'Без названия']);
 const MARKUP = /[#*`[\]]/g;
+// What opens a Markdown line without being words: a quote, a list bullet or number.
+const LINE_MARKERS = /^(?:\s*>)*\s*(?:[-+]\s|\d{1,9}[.)]\s)?/;
 const WORDS = 6;
 const TITLE_LENGTH = 70;
 
@@ -14,18 +16,29 @@ function cutTo(text: string, max: number): string {
   return last >= 0xd800 && last <= 0xdbff ? cut.slice(0, -1) : cut;
 }
 
+/** The words of one line without Markdown's markers: "## Weekly review" gives "Weekly", "review". */
+function wordsOf(line: string): string[] {
+  return line
+    .replace(LINE_MARKERS, '')
+    .replace(MARKUP, '')
+    .split(/\s+/)
+    .filter((word) => word !== '');
+}
+
 /**
  * The title of a thought after `text` (already trimmed) is sent as a block. Only a thought with
- * no blocks and exactly a default title is renamed: the text without the characters # * ` [ ],
- * split at runs of white space, its first six pieces joined by single blanks, cut to 70
- * characters. A removed character at the start leaves an empty first piece, so "## Weekly review"
- * gives " Weekly review"; the file writer trims it. When nothing but blanks is left the title is
- * `untitled` (the translated default title).
+ * no blocks and exactly a default title is renamed: the first line that holds any words, without
+ * Markdown's markers (# * ` [ ], a leading quote, bullet or number), its first six words joined by
+ * single blanks, cut to 70 characters. A heading names the thought by itself ("## Weekly review"
+ * followed by notes gives "Weekly review"), and the title never starts with a blank. When no
+ * line holds a word the title is `untitled` (the translated default title).
  */
 export function titleAfterFirstBlock(thought: Thought, text: string, untitled: string): string {
   if (thought.blocks.length > 0 || !DEFAULT_TITLES.has(thought.title)) return thought.title;
-  const words = text.replace(MARKUP, '').split(/\s+/).slice(0, WORDS).join(' ');
-  const title = cutTo(words, TITLE_LENGTH);
+  for (const line of text.split('\n')) {
+    const words = wordsOf(line);
+    if (words.length > 0) return cutTo(words.slice(0, WORDS).join(' '), TITLE_LENGTH);
+  }
   // A title of blanks only would be refused when the thought is saved, losing the block with it.
-  return title.trim() === '' ? untitled : title;
+  return untitled;
 }

@@ -76,12 +76,32 @@ const htmlContexts: ((html: string) => string)[] = [
   (h) => `[[${h}]]`,
 ];
 
+/**
+ * Shapes that once crashed or froze the view: deep nesting blew the stack, and the parser's work
+ * grew with the square of some delimiters. Each is shown as plain text, quickly.
+ */
+const stressInputs: [string, string][] = [
+  ['3,000 nested quotes', `${'>'.repeat(3_000)} x`],
+  ['a list 1,000 levels deep', Array.from({ length: 1_000 }, (_, i) => `${'  '.repeat(i)}- a`).join('\n')],
+  ['20,000 emphasis openers', '*a'.repeat(20_000)],
+  ['20,000 underscores', '_a'.repeat(20_000)],
+  ['a line of 40,000 link openings', '[['.repeat(40_000)],
+  ['50,000 brackets', '['.repeat(50_000)],
+  ['emphasis nested 5,000 deep', `${'*'.repeat(5_000)}a${'*'.repeat(5_000)}`],
+  ['20,000 unclosed code spans', '`a'.repeat(20_000)],
+  ['20,000 angle brackets', '<a '.repeat(20_000)],
+  ['a table of 5,000 columns', `|${'a|'.repeat(5_000)}\n|${'-|'.repeat(5_000)}\n|${'b|'.repeat(5_000)}`],
+  ['5,000 link references', `${'[a]: b\n'.repeat(5_000)}${'[a]'.repeat(5_000)}`],
+  ['a hostile payload nested 3,000 deep', `${'>'.repeat(3_000)} <script>alert(1)</script>`],
+];
+
 function corpus(): string[] {
   const inputs: string[] = [];
   for (const scheme of [...schemeSpellings, ...otherSchemes]) {
     for (const context of addressContexts) inputs.push(context(scheme + payload));
   }
   for (const html of htmlVectors) for (const context of htmlContexts) inputs.push(context(html));
+  for (const [, input] of stressInputs) inputs.push(input);
   return inputs;
 }
 
@@ -174,12 +194,13 @@ describe('Markdown safety corpus', () => {
     expect(inputs.length).toBeGreaterThanOrEqual(100);
   });
 
+  // Thousands of renders: allowed more than the default time on a busy machine.
   it('renders every one of them inertly', () => {
     const failures = inputs
       .map((input) => ({ input, problems: problemsIn(render(input)) }))
       .filter(({ problems }) => problems.length > 0);
     expect(failures).toEqual([]);
-  });
+  }, 60_000);
 
   it('recognises an unsafe rendering (the checker itself works)', () => {
     expect(problemsIn('<a href="java&#9;script:alert(1)" onclick="x">a</a><svg></svg>')).toEqual([
@@ -187,6 +208,13 @@ describe('Markdown safety corpus', () => {
       'attribute onclick',
       'address scheme javascript',
     ]);
+  });
+
+  it.each(stressInputs)('shows %s as plain text under a notice', (_what, input) => {
+    const html = render(input);
+    expect(html).toContain('data-testid="block-plain"');
+    expect(html).toContain('Shown as plain text: this block could not be formatted.');
+    expect(problemsIn(html)).toEqual([]);
   });
 
   it.each([

@@ -2,7 +2,8 @@ import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import type { Thought } from '../../model/records';
 import { titleAfterFirstBlock } from './firstBlockTitle';
-import { searchSnippet } from './searchSnippet';
+import { toggleTaskAt } from './blockEdits';
+import { plainText, searchSnippet, searchSnippetParts } from './searchSnippet';
 import { linkChoices } from './linkChoices';
 import { firstOfGroups, groupThoughts, ThoughtGrouping } from './thoughtGroups';
 import { allowedAddress, isWebAddress, splitWikiLinks } from './wikiLinks';
@@ -161,8 +162,13 @@ describe('searchSnippet', () => {
 describe('titleAfterFirstBlock', () => {
   it.each([
     ['Plan for *Monday* [[Trip]] and more words here', 'Plan for Monday Trip and more'],
-    ['## Weekly review', ' Weekly review'],
-    ['`code`   spaced\n\nlines', 'code spaced lines'],
+    ['## Weekly review', 'Weekly review'],
+    ['## Weekly review\nWhat went well this week', 'Weekly review'],
+    ['#\n\n  ### Later heading  \nbody', 'Later heading'],
+    ['`code`   spaced\n\nlines', 'code spaced'],
+    ['> - [ ] call the bank today', 'call the bank today'],
+    ['1. first step of many', 'first step of many'],
+    ['-5 degrees outside', '-5 degrees outside'],
     ['one two three four five six seven', 'one two three four five six'],
     ['#', 'Без названия'],
     ['# *', 'Без названия'],
@@ -241,5 +247,69 @@ describe('linkChoices', () => {
     const [a, b, c, d] = ['A', 'B', 'C', 'D'].map((title) => thought({ title }));
     const subject = { ...b!, links: [d!.id] };
     expect(linkChoices(subject, [a!, subject, c!, d!]).map((t) => t.title)).toEqual(['A', 'C']);
+  });
+});
+
+describe('toggleTaskAt', () => {
+  const list = '- [ ] buy paper\n- [x] sharpen pencils\n  * [X] nested done\n3. [ ] numbered';
+  it.each([
+    ['ticks an open item', 0, '- [x] buy paper\n'],
+    ['clears a done item', 16, '- [ ] sharpen pencils\n'],
+    ['clears a nested item with a capital X', 40, '  * [ ] nested done\n'],
+    ['ticks a numbered item', 58, '3. [x] numbered'],
+  ])('%s and leaves the rest of the text as it was', (_what, offset, changedLine) => {
+    const toggled = toggleTaskAt(list, offset);
+    expect(toggled).not.toBeNull();
+    expect(toggled).toContain(changedLine);
+    expect(toggled!.length).toBe(list.length);
+    const changed = [...list].filter((char, i) => toggled![i] !== char);
+    expect(changed).toHaveLength(1);
+  });
+
+  it.each([
+    ['a plain item', '- just a line', 0],
+    ['an offset inside a line', '- [ ] task', 3],
+    ['an offset past the end', '- [ ] task', 40],
+    ['a box without its bullet', '[ ] task', 0],
+  ])('changes nothing at %s', (_what, text, offset) => {
+    expect(toggleTaskAt(text, offset)).toBeNull();
+  });
+});
+
+describe('plainText', () => {
+  it.each([
+    ['## Weekly **review**', 'Weekly review'],
+    ['> - [x] done `now`', 'done now'],
+    ['see [the site](https://example.org) and [[Trip plan]]', 'see the site and Trip plan'],
+    ['![a cat](data:image/png;base64,xx) sleeps', 'a cat sleeps'],
+    ['```js\nlet a_b = 1;\n```', 'let a_b = 1;'],
+    ['1. first\n2. ~~second~~', 'first second'],
+    ['#hashtag stays', '#hashtag stays'],
+  ])('reads %j as %j', (markdown, expected) => {
+    expect(plainText(markdown)).toBe(expected);
+  });
+});
+
+describe('searchSnippetParts', () => {
+  it('marks the occurrence in the text as shown, without markup', () => {
+    const subject = thought({ contents: ['Plans for **Monday** and [[Trip]]'], tags: [] });
+    expect(searchSnippetParts(subject, 'monday')).toEqual({
+      before: 'Plans for ',
+      match: 'Monday',
+      after: ' and Trip',
+    });
+  });
+
+  it('falls back to the block whose markup holds the text, unmarked', () => {
+    const subject = thought({ contents: ['nothing', 'read [this](https://example.org/needle)'] });
+    expect(searchSnippetParts(subject, 'needle')).toEqual({ before: 'read this', match: '', after: '' });
+  });
+
+  it('cuts a long text 28 characters before the occurrence and marks it inside the excerpt', () => {
+    const subject = thought({ contents: [`${'a '.repeat(30)}**Needle** ${'b '.repeat(80)}`] });
+    const parts = searchSnippetParts(subject, 'needle');
+    expect(parts.before).toHaveLength(28);
+    expect(parts.match).toBe('Needle');
+    expect(parts.before.length + parts.match.length + parts.after.length).toBe(110);
   });
 });

@@ -1,15 +1,9 @@
 // Wiki links in rendered Markdown: a remark step that turns `[[title]]` in plain text runs into
 // links to "#thought/<title>", and the helpers that read such an address back.
 import { defaultUrlTransform } from 'react-markdown';
+import { wikiLinkMatches } from '../../model/wikiLinkScan';
 
 export const WIKI_LINK_PREFIX = '#thought/';
-
-/**
- * The same rule as link extraction in the model: two brackets, one or more characters that are
- * neither a closing bracket nor a line break, two brackets. Keeping them equal means a link that
- * renders is a link the graph and backlinks see.
- */
-const WIKI_LINK = /\[\[([^\]\r\n]+)\]\]/g;
 
 /** The few Markdown syntax-tree fields this step reads or writes. */
 export interface MarkdownNode {
@@ -47,12 +41,13 @@ export function splitWikiLinks(value: string): MarkdownNode[] | null {
   if (!value.includes('[[')) return null;
   const parts: MarkdownNode[] = [];
   let last = 0;
-  for (const match of value.matchAll(WIKI_LINK)) {
-    const title = (match[1] ?? '').trim();
+  // The model's own scan, so a link that renders is a link the graph and backlinks see.
+  for (const match of wikiLinkMatches(value)) {
+    const title = match.title.trim();
     // Brackets around blanks name no thought (the model ignores them too), so they stay text
     // rather than becoming a link with no visible words.
     if (title === '') continue;
-    const start = match.index;
+    const { start, end } = match;
     if (start > last) parts.push({ type: 'text', value: value.slice(last, start) });
     parts.push({
       type: 'link',
@@ -60,7 +55,7 @@ export function splitWikiLinks(value: string): MarkdownNode[] | null {
       title: null,
       children: [{ type: 'text', value: title }],
     });
-    last = start + match[0].length;
+    last = end;
   }
   if (parts.length === 0) return null;
   if (last < value.length) parts.push({ type: 'text', value: value.slice(last) });
