@@ -5,7 +5,6 @@
 import {
   useCallback,
   useLayoutEffect,
-  useMemo,
   useRef,
   useState,
   type FocusEvent,
@@ -43,22 +42,24 @@ export function useRovingRows(
   // A row asked for focus before it was rendered; the tick re-renders even when it was active.
   const pending = useRef<string | null>(null);
   const [, setTick] = useState(0);
-  const positions = useMemo(() => new Map(rowIds.map((id, index) => [id, index])), [rowIds]);
-  const current = useRef({ rowIds, positions });
+  // Looked up by scanning: a save makes a new list, and a map of thousands of ids built for every
+  // save would cost more than the few scans a key press needs.
+  const current = useRef(rowIds);
   useLayoutEffect(() => {
-    current.current = { rowIds, positions };
+    current.current = rowIds;
     const id = pending.current;
     if (id === null) return;
     const title = rowTitle(list.current, id);
     if (title) {
       pending.current = null;
       title.focus();
-    } else if (!positions.has(id)) {
+    } else if (!rowIds.includes(id)) {
       pending.current = null;
     }
   });
 
-  const tabStop = [activeId, preferredId].find((id) => id !== null && positions.has(id)) ?? rowIds[0] ?? null;
+  const tabStop =
+    [activeId, preferredId].find((id) => id !== null && rowIds.includes(id)) ?? rowIds[0] ?? null;
 
   const focusRow = useCallback(
     (id: string) => {
@@ -75,7 +76,7 @@ export function useRovingRows(
     [list],
   );
 
-  const neighbourOf = useCallback((id: string) => rowAfterRemoval(current.current.rowIds, id), []);
+  const neighbourOf = useCallback((id: string) => rowAfterRemoval(current.current, id), []);
 
   const onFocus = useCallback((event: FocusEvent<HTMLElement>) => {
     const id = rowIdOf(event.target as HTMLElement);
@@ -89,8 +90,8 @@ export function useRovingRows(
       const title = row?.querySelector<HTMLElement>('[data-row-title]');
       const id = title?.dataset.rowTitle;
       if (!row || !title || id === undefined) return null;
-      const { rowIds: ids, positions: at } = current.current;
-      const next = rowAfterKey(event.key, at.get(id) ?? 0, ids.length);
+      const ids = current.current;
+      const next = rowAfterKey(event.key, Math.max(0, ids.indexOf(id)), ids.length);
       if (next !== null) {
         event.preventDefault();
         const nextId = ids[next]!;
