@@ -144,8 +144,8 @@ TEST(Bridge, RefusesADeeplyNestedMessage) {
 
 TEST(Bridge, WorkspaceCommandsRunOnTheMainThreadExceptTheListing) {
     const CommandTable table = buildCommandTable();
-    const std::set<std::string> workspace = {"commit_files",   "workspace_location", "read_files",
-                                             "list_backups",   "read_backup",        "delete_backups",
+    const std::set<std::string> workspace = {"commit_files",      "workspace_location", "read_files",
+                                             "list_backups",      "read_backup",        "delete_backups",
                                              "workspace_warnings"};
     for (const auto& name : workspace) {
         ASSERT_NE(table.find(name), nullptr) << name;
