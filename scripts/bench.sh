@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and prints the benchmark figures: the host's workspace listing, the page's
 # model, links, persistence, graph and builder benchmarks, the bridge as the desktop page sees it,
-# a builder round, the journal, calendar and tasks on a large workspace, and start-up in the
-# desktop app.
+# a builder round, the journal, calendar and tasks on a large workspace, start-up in the desktop
+# app, and the person's actions in the desktop app on workspaces of 1,000 to 30,000 thoughts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,3 +23,6 @@ xvfb-run -a npx tsx scripts/bench-desktop/planner.ts
 echo
 echo "# desktop: start-up on an empty workspace"
 xvfb-run -a npx tsx scripts/bench-desktop/startup.ts
+echo
+echo "# desktop: large workspaces (1,000, 10,000 and 30,000 thoughts)"
+xvfb-run -a npx tsx scripts/bench-desktop/scale.ts

@@ -16,6 +16,8 @@ packages=(
     # window with xwininfo; the desktop tests press the host's own shortcuts through X (xdotool).
     librsvg2-common desktop-file-utils appstream dbus x11-utils xdotool
     chromium e2fsprogs
+    # The desktop scale benchmark times `rg` over the workspace as its reference.
+    ripgrep
     # The backup archive is checked with the unzip people use to open it.
     unzip
     # WebKitGTK's MediaRecorder needs an AAC encoder (voaacenc) from here to record audio at all.

@@ -152,7 +152,9 @@ Result<std::string> readBackupText(const Json& args, CommandContext& context) {
 
 CommandTable buildCommandTable() {
     CommandTable table;
-    table.add({"read_workspace", {}, RunsOn::MainThread, nullptr, readWorkspace});
+    // Reading tens of thousands of files and writing their JSON text takes long enough to freeze the
+    // window; the store's lock keeps it apart from commits.
+    table.add({"read_workspace", {}, RunsOn::Background, nullptr, readWorkspace});
     table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::MainThread, commitFiles});
     table.add({"read_files", {{"paths", ArgType::Array}}, RunsOn::MainThread, readFiles});
     table.add({"workspace_location", {}, RunsOn::MainThread, workspaceLocation});

@@ -24,12 +24,12 @@ function uuid(next: () => number): string {
   return `${hex(8)}-${hex(4)}-4${hex(3)}-${'89ab'[Math.floor(next() * 4)]}${hex(3)}-${hex(12)}`;
 }
 
-export function generateWorkspace(seed: number): Thought[] {
+export function generateWorkspace(seed: number, count = THOUGHTS): Thought[] {
   const next = random(seed);
   const pick = <T>(items: readonly T[]): T => items[Math.floor(next() * items.length)]!;
   const words = (n: number) => Array.from({ length: n }, () => pick(WORDS)).join(' ');
   const stamp = () => new Date(Date.UTC(2024, 0, 1) + Math.floor(next() * 6e10)).toISOString();
-  const ids = Array.from({ length: THOUGHTS }, () => uuid(next));
+  const ids = Array.from({ length: count }, () => uuid(next));
   // Mostly plain titles; some the writer must quote, fold or write with odd characters.
   const title = (n: number): string => {
     const r = next();

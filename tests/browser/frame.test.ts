@@ -147,6 +147,9 @@ describe('frame', () => {
 
     it('keeps the row actions clear of the list’s scroll bar', async () => {
       const row = app.row('Thought number 30');
+      // The list draws only the rows in view: scrolled to its end, the last rows are drawn.
+      await shell.page.locator('.sidebar-list').evaluate((list) => list.scrollTo({ top: list.scrollHeight }));
+      await row.waitFor();
       await row.scrollIntoViewIfNeeded();
       await row.hover();
       const edge = await shell.page

@@ -212,3 +212,125 @@ describe('keyboard', () => {
     expect(shell.errors).toEqual([]);
   });
 });
+
+// The sidebar draws only the rows in view; the keys, the tab stop and the focus after a deletion
+// must work on rows that are not in the document.
+describe('keyboard in a long thought list', () => {
+  const count = 400;
+  // Newest first: thought 1 heads the list, thought 400 ends it.
+  const many = Array.from({ length: count }, (_, i) =>
+    seededThought(i + 1, `Note ${String(i + 1).padStart(3, '0')}`, {
+      updatedAt: new Date(Date.UTC(2025, 0, 1) - i * 60_000).toISOString(),
+    }),
+  );
+  let browser: Browser;
+  let shell: ShellPage;
+  let app: ThoughtsPage;
+
+  beforeAll(async () => {
+    browser = await launchBrowser();
+    const context = await newAppContext(browser);
+    await seedWorkspace(
+      context,
+      workspaceFiles(many, (layout) => {
+        layout.mainView = 'thoughts';
+      }),
+    );
+    shell = await ShellPage.open(context);
+    app = new ThoughtsPage(shell);
+    await app.byId('thought-row').first().waitFor();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  /** Whether the focused row lies within the sidebar's visible area. */
+  function focusedRowInView(): Promise<boolean> {
+    return shell.page.evaluate(() => {
+      const element = document.activeElement as HTMLElement;
+      const sidebar = element.closest('.thought-list')?.parentElement;
+      let scroller: HTMLElement | null = sidebar ?? null;
+      while (scroller && !['auto', 'scroll'].includes(getComputedStyle(scroller).overflowY)) {
+        scroller = scroller.parentElement;
+      }
+      if (!scroller) return false;
+      const row = element.getBoundingClientRect();
+      const area = scroller.getBoundingClientRect();
+      return row.top >= area.top - 1 && row.bottom <= area.bottom + 1;
+    });
+  }
+
+  it('keeps most rows out of the document', async () => {
+    const rendered = await app.byId('thought-row').count();
+    expect(rendered).toBeGreaterThan(5);
+    expect(rendered).toBeLessThan(count / 2);
+  });
+
+  it('moves to rows not yet drawn with End, Home and Page keys, and brings them into view', async () => {
+    const { page } = shell;
+    await app.byId('thought-search').focus();
+    await page.keyboard.press('ArrowDown');
+    expect((await shell.focused()).row).toBe(seededId(1));
+    await page.keyboard.press('End');
+    await expect.poll(async () => (await shell.focused()).row).toBe(seededId(count));
+    await expect.poll(focusedRowInView).toBe(true);
+    await page.keyboard.press('ArrowUp');
+    await expect.poll(async () => (await shell.focused()).row).toBe(seededId(count - 1));
+    await page.keyboard.press('Home');
+    await expect.poll(async () => (await shell.focused()).row).toBe(seededId(1));
+    await expect.poll(focusedRowInView).toBe(true);
+    for (let i = 0; i < 5; i += 1) await page.keyboard.press('PageDown');
+    await expect.poll(async () => (await shell.focused()).row).toBe(seededId(51));
+    await expect.poll(focusedRowInView).toBe(true);
+  });
+
+  it('keeps the tab stop on the row focused last after it scrolled out of view', async () => {
+    const { page } = shell;
+    await page.keyboard.press('End');
+    await expect.poll(async () => (await shell.focused()).row).toBe(seededId(count));
+    // Scrolled back to the top, the last row is far out of view, yet Tab still reaches it.
+    await app.byId('thought-search').focus();
+    await page.evaluate(() => {
+      for (
+        let node = document.querySelector('.thought-list')?.parentElement;
+        node;
+        node = node.parentElement
+      ) {
+        if (['auto', 'scroll'].includes(getComputedStyle(node).overflowY)) node.scrollTop = 0;
+      }
+    });
+    await page.keyboard.press('Tab');
+    expect((await shell.focused()).row).toBe(seededId(count));
+    expect(await app.byId('thought-row').count()).toBeLessThan(count / 2);
+  });
+
+  it('focuses the row before after deleting the last row', async () => {
+    const { page } = shell;
+    expect((await shell.focused()).row).toBe(seededId(count));
+    await page.keyboard.press('Delete');
+    await app.byId('prompt-submit').click();
+    await app.row(`Note ${count}`).waitFor({ state: 'detached' });
+    await expect.poll(async () => (await shell.focused()).row, { timeout: 10_000 }).toBe(seededId(count - 1));
+    await shell.settled();
+  });
+
+  it('moves through search results that match hundreds of thoughts', async () => {
+    const { page } = shell;
+    await app.byId('thought-search').fill('note');
+    await app.byId('search-result').first().waitFor();
+    expect(await app.byId('search-result').count()).toBeLessThan(count / 2);
+    // Results come in store order: the place of the focused one in the list tells where it is.
+    const place = () =>
+      page.evaluate(() => Number(document.activeElement?.closest('li')?.getAttribute('data-index') ?? -1));
+    const first = await app.byId('search-result').first().getAttribute('data-row-title');
+    await app.byId('thought-search').press('ArrowDown');
+    expect((await shell.focused()).row).toBe(first);
+    await page.keyboard.press('End');
+    await expect.poll(place).toBe(count - 2);
+    await expect.poll(focusedRowInView).toBe(true);
+    const last = (await shell.focused()).text;
+    await page.keyboard.press('Enter');
+    await expect.poll(async () => last.startsWith((await app.title()) ?? '-')).toBe(true);
+    expect(shell.errors).toEqual([]);
+  });
+});

@@ -142,15 +142,18 @@ TEST(Bridge, RefusesADeeplyNestedMessage) {
     test::setVariable("KAVILO_WORKSPACE", std::nullopt);
 }
 
-TEST(Bridge, WorkspaceCommandsRunOnTheMainThread) {
+TEST(Bridge, WorkspaceCommandsRunOnTheMainThreadExceptTheListing) {
     const CommandTable table = buildCommandTable();
-    const std::set<std::string> workspace = {"read_workspace", "commit_files",      "workspace_location",
-                                             "read_files",     "list_backups",      "read_backup",
-                                             "delete_backups", "workspace_warnings"};
+    const std::set<std::string> workspace = {"commit_files",      "workspace_location", "read_files",
+                                             "list_backups",      "read_backup",        "delete_backups",
+                                             "workspace_warnings"};
     for (const auto& name : workspace) {
         ASSERT_NE(table.find(name), nullptr) << name;
         EXPECT_EQ(table.find(name)->runsOn, RunsOn::MainThread) << name;
     }
+    // The listing of a large workspace would freeze the window.
+    ASSERT_NE(table.find("read_workspace"), nullptr);
+    EXPECT_EQ(table.find("read_workspace")->runsOn, RunsOn::Background);
     for (const auto& name : table.names()) {
         if (workspace.count(name) == 0) {
             EXPECT_EQ(table.find(name)->runsOn, RunsOn::Background) << name;

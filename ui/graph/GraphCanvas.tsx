@@ -5,7 +5,7 @@ import { Maximize2, ZoomIn, ZoomOut } from 'lucide-react';
 import { useEffect, useEffectEvent, useRef } from 'react';
 import type { GraphPhysics } from '../model/records';
 import type { Translator } from '../shell/i18n';
-import type { ThoughtGraph } from './buildThoughtGraph';
+import { chainedTagCount, SHARED_TAG_PAIR_LIMIT, type ThoughtGraph } from './buildThoughtGraph';
 import { GraphScene, type GraphProbe } from './graphScene';
 
 export const WEBGL_UNAVAILABLE =
@@ -18,6 +18,8 @@ interface GraphCanvasProps {
   /** The saved values (or the defaults) a new simulation starts with. */
   savedPhysics: GraphPhysics;
   thoughtCount: number;
+  /** How many of them the graph draws (fewer past the node budget). */
+  drawnCount: number;
   t: Translator;
   onOpen(thoughtId: string, blockId: string | undefined): void;
   /** Reports whether the renderer could start. */
@@ -34,6 +36,7 @@ export function GraphCanvas({
   physics,
   savedPhysics,
   thoughtCount,
+  drawnCount,
   t,
   onOpen,
   onRendererFailed,
@@ -84,6 +87,21 @@ export function GraphCanvas({
         <span data-testid="graph-counts">
           {t.count(thoughtCount, 'thought')} · {t.count(graph.size, 'connection')}
         </span>
+        {drawnCount < thoughtCount && (
+          <span data-testid="graph-budget">
+            {t.t('Showing {shown} of {total}: the most connected', {
+              shown: drawnCount,
+              total: thoughtCount,
+            })}
+          </span>
+        )}
+        {chainedTagCount(graph) > 0 && (
+          <span data-testid="graph-chained-tags">
+            {t.t('A tag on more than {limit} thoughts joins them in a chain', {
+              limit: SHARED_TAG_PAIR_LIMIT,
+            })}
+          </span>
+        )}
         <span className="graph-caption-hint">{t.t('Drag to explore · Scroll to zoom · Click to open')}</span>
       </div>
       <div className="graph-zoom" role="group" hidden={failed}>

@@ -8,6 +8,7 @@ import type { GraphPhysics } from '../model/records';
 import { getTranslator } from '../shell/i18n';
 import { buildThoughtGraph } from './buildThoughtGraph';
 import { GraphCanvas, WEBGL_UNAVAILABLE } from './GraphCanvas';
+import { mostConnected } from './graphBudget';
 import { filterGraphThoughts, graphEmptyState, tagChoices } from './graphFilter';
 import { GraphToolbar } from './GraphToolbar';
 import { PhysicsPanel } from './PhysicsPanel';
@@ -64,7 +65,9 @@ export function GraphView() {
   }
 
   const shown = useMemo(() => filterGraphThoughts(thoughts, { search, tag }), [thoughts, search, tag]);
-  const graph = useMemo(() => buildThoughtGraph(shown, detailed, sharedTags), [shown, detailed, sharedTags]);
+  // A large workspace draws its most connected part; the caption says how much of it.
+  const drawn = useMemo(() => mostConnected(shown), [shown]);
+  const graph = useMemo(() => buildThoughtGraph(drawn, detailed, sharedTags), [drawn, detailed, sharedTags]);
   const tags = useMemo(() => tagChoices(thoughts, tag), [thoughts, tag]);
 
   const changeValue = useCallback(
@@ -120,6 +123,7 @@ export function GraphView() {
             physics={values}
             savedPhysics={saved}
             thoughtCount={shown.length}
+            drawnCount={drawn.length}
             t={t}
             onOpen={openThought}
             onRendererFailed={setRendererFailed}

@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import type { Thought } from '../model/records';
-import { blockLabel, blockNodeKey, buildThoughtGraph, type ThoughtGraph } from './buildThoughtGraph';
+import {
+  blockLabel,
+  blockNodeKey,
+  buildThoughtGraph,
+  SHARED_TAG_PAIR_LIMIT,
+  type ThoughtGraph,
+} from './buildThoughtGraph';
 
 const STAMP = '2025-03-01T09:30:00.000Z';
 const uuid = (n: number) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
@@ -184,6 +190,27 @@ describe('buildThoughtGraph', () => {
       [uuid(2), uuid(3)],
       [uuid(3), uuid(4)],
     ]);
+  });
+
+  it.each([
+    [SHARED_TAG_PAIR_LIMIT, (SHARED_TAG_PAIR_LIMIT * (SHARED_TAG_PAIR_LIMIT - 1)) / 2],
+    [SHARED_TAG_PAIR_LIMIT + 1, SHARED_TAG_PAIR_LIMIT],
+    [1000, 999],
+  ])('joins %i thoughts of one tag with %i tag edges', (count, edges) => {
+    const graph = buildThoughtGraph(many(count, () => ({ tags: ['common'] })));
+    expect(graph.size).toBe(edges);
+  });
+
+  it('chains the thoughts of a large tag in list order, beside the pairs of a small one', () => {
+    const thoughts = many(SHARED_TAG_PAIR_LIMIT + 3, (i) => ({ tags: i < 2 ? ['big', 'small'] : ['big'] }));
+    thoughts.push(thought(900, { tags: ['small'] }));
+    const tagEdges = edgesOf(buildThoughtGraph(thoughts)).map(([s, t]) => [s, t]);
+    const chain = thoughts
+      .slice(0, -1)
+      .flatMap((t, i, all) => (i + 1 < all.length ? [[t.id, all[i + 1]!.id]] : []));
+    const expected = [...chain, [uuid(0), uuid(900)], [uuid(1), uuid(900)]];
+    const sorted = (edges: string[][]) => edges.map((e) => e.join(' ')).sort();
+    expect(sorted(tagEdges)).toEqual(sorted(expected));
   });
 
   it('shows the first of two thoughts with the same id', () => {

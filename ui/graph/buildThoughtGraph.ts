@@ -129,7 +129,15 @@ export function buildThoughtGraph(
 }
 
 /**
- * Joins every pair of thoughts with a tag in common (exact, case-sensitive) that is not joined yet.
+ * Tags held by at most this many thoughts join every pair of them. A larger tag joins its thoughts
+ * in a chain, in list order, so one tag adds edges in proportion to its thoughts, not to their
+ * square: a tag on 5,000 thoughts would otherwise add 12.5 million edges.
+ */
+export const SHARED_TAG_PAIR_LIMIT = 24;
+
+/**
+ * Joins thoughts with a tag in common (exact, case-sensitive) that are not joined yet: every pair
+ * for a tag of at most `SHARED_TAG_PAIR_LIMIT` thoughts, each to the next one for a larger tag.
  * Pairs are found through a tag index rather than by comparing all pairs, then added in list order
  * of the first thought and then the second, as a comparison of all pairs would add them.
  */
@@ -144,7 +152,13 @@ function addSharedTagEdges(graph: ThoughtGraph, shown: readonly Thought[]): void
   });
   const n = shown.length;
   const pairs = new Set<number>();
+  let chained = 0;
   for (const list of holders.values()) {
+    if (list.length > SHARED_TAG_PAIR_LIMIT) {
+      for (let p = 0; p + 1 < list.length; p++) pairs.add(list[p]! * n + list[p + 1]!);
+      chained += 1;
+      continue;
+    }
     for (let p = 0; p < list.length; p++)
       for (let q = p + 1; q < list.length; q++) pairs.add(list[p]! * n + list[q]!);
   }
@@ -153,6 +167,16 @@ function addSharedTagEdges(graph: ThoughtGraph, shown: readonly Thought[]): void
     const second = shown[pair % n]!.id;
     if (!graph.hasEdge(first, second)) graph.addEdge(first, second, { ...EDGE_STYLE.tag, kind: 'tag' });
   }
+  graph.setAttribute(CHAINED_TAGS, chained);
+}
+
+/** The graph attribute telling how many tags were joined in a chain rather than pair by pair. */
+export const CHAINED_TAGS = 'chainedTags';
+
+/** How many tags of the graph joined their thoughts in a chain (the view says so). */
+export function chainedTagCount(graph: ThoughtGraph): number {
+  const count: unknown = graph.getAttribute(CHAINED_TAGS);
+  return typeof count === 'number' ? count : 0;
 }
 
 /**

@@ -237,7 +237,7 @@ export function assertTitleAvailable(
 ): void {
   if (TITLES_EXEMPT_FROM_UNIQUENESS.has(title)) return;
   const form = normalizeTitle(title);
-  if (thoughts.some((other) => other.id !== exceptId && normalizeTitle(other.title) === form)) {
+  if (thoughts.some((other) => other.id !== exceptId && titleForm(other) === form)) {
     throw new Error(TITLE_ALREADY_EXISTS);
   }
 }
@@ -271,6 +271,6 @@ export function resolveWikiLink(thoughts: readonly Thought[], title: string): Wi
   const trimmed = title.trim();
   if (trimmed.length < 1 || trimmed.length > LINKED_TITLE_MAX) throw new Error(LINKED_TITLE_LENGTH);
   const form = normalizeTitle(trimmed);
-  const thought = thoughts.find((candidate) => normalizeTitle(candidate.title) === form);
+  const thought = thoughts.find((candidate) => titleForm(candidate) === form);
   return thought ? { kind: 'open', thought } : { kind: 'create', title: trimmed };
 }

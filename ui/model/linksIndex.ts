@@ -1,7 +1,8 @@
 // An index over one list of thoughts that answers `linkedThoughtIds` and backlinks without
 // rescanning the list for every wiki link. Its answers are exactly those of the plain functions in
 // links.ts; it exists because backlinks of every thought are otherwise quadratic in the list size.
-// Build a new index whenever the list changes: it does not follow later changes.
+// Build a new index whenever the list changes: it does not follow later changes. Its answers are
+// worked out when first asked for, so a new index costs nothing until a view asks.
 import { thoughtLinkForms, titleForm } from './links';
 import type { Thought } from './records';
 
@@ -30,22 +31,32 @@ function distinctWithout(ids: string[], own: string): readonly string[] {
 }
 
 export function createLinkIndex(thoughts: readonly Thought[]): LinkIndex {
-  const present = new Set<string>();
-  const idsByTitle = new Map<string, string[]>();
-  for (const thought of thoughts) {
-    present.add(thought.id);
-    const form = titleForm(thought);
-    const ids = idsByTitle.get(form);
-    if (ids) ids.push(thought.id);
-    else idsByTitle.set(form, [thought.id]);
+  // Built on the first question about outgoing links: a view that only asks for one thought's
+  // backlinks never pays for it.
+  let present: Set<string> | null = null;
+  let idsByTitle: Map<string, string[]> | null = null;
+  function lookups() {
+    if (!present || !idsByTitle) {
+      present = new Set();
+      idsByTitle = new Map();
+      for (const thought of thoughts) {
+        present.add(thought.id);
+        const form = titleForm(thought);
+        const ids = idsByTitle.get(form);
+        if (ids) ids.push(thought.id);
+        else idsByTitle.set(form, [thought.id]);
+      }
+    }
+    return { present, idsByTitle };
   }
 
   const linkedByThought = new Map<Thought, readonly string[]>();
-  let backlinksById: Map<string, Thought[]> | null = null;
+  const backlinksByThought = new Map<Thought, readonly Thought[]>();
 
   function linkedIds(thought: Thought): readonly string[] {
     const cached = linkedByThought.get(thought);
     if (cached) return cached;
+    const { present, idsByTitle } = lookups();
     const candidates: string[] = [];
     for (const id of thought.links) if (present.has(id)) candidates.push(id);
     for (const form of thoughtLinkForms(thought)) {
@@ -57,22 +68,39 @@ export function createLinkIndex(thoughts: readonly Thought[]): LinkIndex {
     return ids;
   }
 
+  // One thought's backlinks in one pass over the list, so a new list (every save makes one) costs
+  // one pass for the thought on screen instead of resolving the links of every thought.
   function backlinks(thought: Thought): readonly Thought[] {
-    if (!backlinksById) {
-      // Walking the list in order keeps every backlink list in list order.
-      backlinksById = new Map();
+    const cached = backlinksByThought.get(thought);
+    if (cached) return cached;
+    const id = thought.id;
+    // A source links here by an explicit link when a thought of this id is in the list, or by a
+    // wiki link to the title of any thought of this id in the list (ids are not guaranteed unique).
+    let isPresent = false;
+    const forms: string[] = [];
+    for (const other of thoughts) {
+      if (other.id !== id) continue;
+      isPresent = true;
+      const form = titleForm(other);
+      if (!forms.includes(form)) forms.push(form);
+    }
+    const sources: Thought[] = [];
+    if (isPresent) {
       for (const source of thoughts) {
-        for (const id of linkedIds(source)) {
-          const sources = backlinksById.get(id);
-          if (sources) sources.push(source);
-          else backlinksById.set(id, [source]);
-        }
+        if (source === thought || source.id === id) continue;
+        if (source.links.includes(id) || linksToAny(thoughtLinkForms(source), forms)) sources.push(source);
       }
     }
-    const sources = backlinksById.get(thought.id);
-    if (!sources) return NO_THOUGHTS;
-    return sources.includes(thought) ? sources.filter((source) => source !== thought) : sources;
+    const result = sources.length === 0 ? NO_THOUGHTS : sources;
+    backlinksByThought.set(thought, result);
+    return result;
   }
 
   return { linkedIds, backlinks };
+}
+
+function linksToAny(linkForms: readonly string[], forms: readonly string[]): boolean {
+  if (linkForms.length === 0) return false;
+  for (const form of forms) if (linkForms.includes(form)) return true;
+  return false;
 }

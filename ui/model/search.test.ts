@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Thought } from './records';
-import { searchThoughts } from './search';
+import { IncrementalSearch, searchThoughts } from './search';
 
 const T0 = '2025-01-01T00:00:00.000Z';
 
@@ -53,5 +53,32 @@ describe('searchThoughts', () => {
 
   it('returns a new list, never the input', () => {
     expect(searchThoughts(list, '')).not.toBe(list);
+  });
+});
+
+describe('IncrementalSearch', () => {
+  it('answers every query of a typed, corrected and retyped search as searchThoughts does', () => {
+    const search = new IncrementalSearch();
+    const queries = [
+      '',
+      'e',
+      'eg',
+      'egg',
+      'eggs',
+      'egg',
+      'e',
+      'h',
+      'ho',
+      'hom',
+      'home',
+      ' home ',
+      'hello',
+      'm',
+      'mi',
+    ];
+    for (const query of queries) expect(search.search(list, query)).toEqual(searchThoughts(list, query));
+    // A new list (a save) is searched whole, never through the last results.
+    const saved = [...list, thought(4, 'Eggplant', [], [])];
+    expect(search.search(saved, 'egg').map((t) => t.title)).toEqual(['Groceries', 'Eggplant']);
   });
 });

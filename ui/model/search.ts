@@ -44,3 +44,41 @@ export function searchThoughts(thoughts: readonly Thought[], query: string): Tho
   if (needle === '') return [...thoughts];
   return thoughts.filter((thought) => searchText(thought).includes(needle));
 }
+
+/**
+ * `searchThoughts` for a query typed one key at a time: when the list is the same and the new
+ * query's comparison form contains the last one's, only the last results can match, so only they
+ * are searched again. Its answers are always those of `searchThoughts`.
+ */
+export class IncrementalSearch {
+  private last: { thoughts: readonly Thought[]; needle: string; results: Thought[] } | null = null;
+
+  search(thoughts: readonly Thought[], query: string): Thought[] {
+    const needle = normalizeTitle(query);
+    const last = this.last;
+    const within =
+      last && last.thoughts === thoughts && last.needle !== '' && needle.includes(last.needle)
+        ? last.results
+        : thoughts;
+    const results =
+      needle === '' ? [...thoughts] : within.filter((thought) => searchText(thought).includes(needle));
+    this.last = { thoughts, needle, results };
+    return results;
+  }
+}
+
+/**
+ * Prepares the search text of every thought a slice at a time between tasks, so the first key
+ * typed into the search does not lower-case the whole workspace. Returns a function that stops.
+ */
+export function prepareSearchTexts(thoughts: readonly Thought[], slice = 400): () => void {
+  let next = 0;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const step = () => {
+    const end = Math.min(thoughts.length, next + slice);
+    for (; next < end; next += 1) searchText(thoughts[next]!);
+    if (next < thoughts.length) timer = setTimeout(step, 0);
+  };
+  timer = setTimeout(step, 0);
+  return () => clearTimeout(timer);
+}

@@ -1,7 +1,7 @@
 // The bridge between the workspace in memory and its files. `load` lists every file through the
 // storage adapter and reads thoughts and settings, turning unreadable files into warnings; `save`
-// renders the complete next state as file texts, compares them with the texts last read or
-// written, and commits only the differences, each stating the text it expects on disk.
+// renders the records that are not the ones last read or written as file texts, compares them with
+// those, and commits only the differences, each stating the text it expects on disk.
 import {
   checkChatMessages,
   checkWorkspaceSettings,
@@ -121,6 +121,16 @@ function thoughtText(thought: Thought): string {
   return text;
 }
 
+/** The text of a record read from a file or saved before: checked then, so not validated again. */
+function savedRecordText(thought: Thought): string {
+  let text = thoughtTexts.get(thought);
+  if (text === undefined) {
+    text = serializeValidThought(thought);
+    thoughtTexts.set(thought, text);
+  }
+  return text;
+}
+
 function settingsText(workspace: WorkspaceSettings): { layout: string; builder: string } {
   let texts = settingsTexts.get(workspace);
   if (texts === undefined) {
@@ -143,9 +153,11 @@ export class WorkspacePersistence {
   private rawTexts = new Map<string, string>();
   private thoughtPaths = new Map<string, string>();
   private blocked = false;
-  // Thought id to the text of the record its file holds now: a thought whose record still gives
-  // this text is unchanged and its file is left exactly as it is, whatever form the file has.
-  private savedRecords = new Map<string, string>();
+  // Thought id to the record its file holds now: a thought still given by this record, or by one
+  // that writes the same text, is unchanged and its file is left exactly as it is, whatever form
+  // the file has. Records are kept rather than their texts, so that neither a load nor a save
+  // renders the thousands of thoughts that did not change.
+  private savedRecords = new Map<string, Thought>();
   // Path to what writing the thought afresh would lose of that file (its own keys, CR LF...).
   private keeps = new Map<string, FileKeep>();
   // Files the adapter could not read: never written, and no new file takes their names.
@@ -181,7 +193,7 @@ export class WorkspacePersistence {
       if (typeof text !== 'string') throw new Error(`No text listed for ${path}`);
     }
     const paths = new Map<string, string>();
-    const savedRecords = new Map<string, string>();
+    const savedRecords = new Map<string, Thought>();
     const keeps = new Map<string, FileKeep>();
     const skippedReasons = new Map(
       listing.skipped.filter(({ path }) => !raw.has(path)).map(({ path, reason }) => [path, reason]),
@@ -212,12 +224,7 @@ export class WorkspacePersistence {
       paths.set(thought.id, path);
       thoughts.push(thought);
       if (keep) keeps.set(path, keep);
-      // The text this record is written as. When the file holds exactly that, keep the listed
-      // string itself, so that comparing the two later costs no scan.
-      const written = serializeValidThought(thought);
-      const recordText = written === text ? text : written;
-      thoughtTexts.set(thought, recordText);
-      savedRecords.set(thought.id, recordText);
+      savedRecords.set(thought.id, thought);
     }
     fileWarnings.push(...syncConflictWarnings(raw.keys()));
     // One list in path order, whichever way the adapter found the files.
@@ -341,10 +348,7 @@ export class WorkspacePersistence {
         }
         if (id !== undefined && id !== readId) forget(path);
         const { thought, keep } = read;
-        const written = serializeValidThought(thought);
-        const recordText = written === text ? text : written;
-        thoughtTexts.set(thought, recordText);
-        this.savedRecords.set(thought.id, recordText);
+        this.savedRecords.set(thought.id, thought);
         this.thoughtPaths.set(thought.id, path);
         if (keep) this.keeps.set(path, keep);
         else this.keeps.delete(path);
@@ -392,7 +396,6 @@ export class WorkspacePersistence {
   async save(state: PersistedState): Promise<void> {
     if (this.blocked) throw new Error(SAVING_PAUSED);
     const settings = settingsText(state.workspace);
-    const texts = state.thoughts.map(thoughtText);
 
     const present = new Set<string>();
     let kept = 0;
@@ -413,17 +416,24 @@ export class WorkspacePersistence {
     const regrouped = kept !== state.thoughts.length || kept !== this.thoughtPaths.size;
     const paths = regrouped ? new Map<string, string>() : this.thoughtPaths;
     // Records are compared, not texts: a thought whose record reads as the one its file holds
-    // leaves the file alone, byte for byte, even when the file is not in our own form.
-    const written = new Map<string, string>();
-    state.thoughts.forEach((thought, index) => {
+    // leaves the file alone, byte for byte, even when the file is not in our own form. The record
+    // itself unchanged (the usual case for all but one thought) needs no rendering at all.
+    const written = new Map<string, Thought>();
+    for (const thought of state.thoughts) {
       const path = this.thoughtPaths.get(thought.id) ?? freePath(thought.id, next);
       if (regrouped) paths.set(thought.id, path);
-      const text = texts[index]!;
-      if (this.savedRecords.get(thought.id) === text && raw.has(path)) return;
+      const saved = this.savedRecords.get(thought.id);
+      if (saved === thought && raw.has(path)) continue;
+      // Validates: a thought that breaks a rule throws and nothing is written.
+      const text = thoughtText(thought);
+      if (saved !== undefined && savedRecordText(saved) === text && raw.has(path)) {
+        written.set(thought.id, thought);
+        continue;
+      }
       const keep = this.keeps.get(path);
       next.set(path, keep === undefined ? text : writeThoughtFile(thought, keep, path));
-      written.set(thought.id, text);
-    });
+      written.set(thought.id, thought);
+    }
     next.set(LAYOUT_PATH, settings.layout);
     next.set(BUILDER_PATH, settings.builder);
     if (!next.has(WORKSPACE_PATH))
@@ -439,7 +449,7 @@ export class WorkspacePersistence {
     }
     next.applyTo(raw);
     this.rawTexts = raw;
-    for (const [id, text] of written) this.savedRecords.set(id, text);
+    for (const [id, thought] of written) this.savedRecords.set(id, thought);
     for (const [id, path] of this.thoughtPaths) {
       if (!present.has(id)) {
         this.savedRecords.delete(id);

@@ -6,11 +6,11 @@ function placeholdersOf(text: string): string[] {
 }
 
 describe('dictionaryEntries', () => {
-  // 287 entries, one host error ("File name is too long"), and 13 for the warning banner's files
-  // left out at load and their reasons.
-  it('holds 301 distinct English keys', () => {
-    expect(dictionaryEntries).toHaveLength(301);
-    expect(new Set(dictionaryKeys).size).toBe(301);
+  // 287 entries, one host error ("File name is too long"), 13 for the warning banner's files left
+  // out at load and their reasons, and 2 for the graph's captions on a large workspace.
+  it('holds 303 distinct English keys', () => {
+    expect(dictionaryEntries).toHaveLength(303);
+    expect(new Set(dictionaryKeys).size).toBe(303);
   });
 
   it('gives every key a Russian text that is actually Russian', () => {

@@ -298,6 +298,11 @@ export const dictionaryEntries: readonly DictionaryEntry[] = [
   ['Filter graph by tag', 'Фильтр графа по тегу'],
   ['All tags', 'Все теги'],
   ['Shared tags', 'Общие теги'],
+  ['Showing {shown} of {total}: the most connected', 'Показано {shown} из {total}: самые связанные'],
+  [
+    'A tag on more than {limit} thoughts joins them in a chain',
+    'Тег, который есть больше чем у {limit} мыслей, связывает их цепочкой',
+  ],
   ['No matching thoughts', 'Подходящих мыслей нет'],
   ['Ideas grow through connection.', 'Идеи растут благодаря связям.'],
   ['Try another search or tag.', 'Попробуйте другой запрос или тег.'],

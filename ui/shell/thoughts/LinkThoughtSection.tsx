@@ -14,10 +14,30 @@ function unlink(thought: Thought, targetId: string): Promise<unknown> {
   return workspaceCommands.runWorkspaceOperation('unlink_thoughts', { sourceId: thought.id, targetId });
 }
 
+/** The choices as text: equal texts mean equal options, whatever the list of thoughts. */
+function choicesSignature(choices: readonly Thought[]): string {
+  return JSON.stringify(choices.map((choice) => [choice.id, choice.title]));
+}
+
+function signatureChoices(signature: string): [string, string][] {
+  return JSON.parse(signature) as [string, string][];
+}
+
 export function LinkThoughtSection({ thought }: { thought: Thought }) {
   const { t } = useTranslator();
   const thoughts = useAppStore((state) => state.thoughts);
-  const choices = useMemo(() => linkChoices(thought, thoughts), [thought, thoughts]);
+  // A workspace can offer thousands of choices, and every save makes a new list of thoughts: the
+  // options are rebuilt only when the choices themselves (ids and titles) change.
+  const signature = useMemo(() => choicesSignature(linkChoices(thought, thoughts)), [thought, thoughts]);
+  const options = useMemo(
+    () =>
+      signatureChoices(signature).map(([id, title]) => (
+        <option key={id} value={id}>
+          {title}
+        </option>
+      )),
+    [signature],
+  );
   const titles = useMemo(() => new Map(thoughts.map((other) => [other.id, other.title])), [thoughts]);
 
   return (
@@ -36,11 +56,7 @@ export function LinkThoughtSection({ thought }: { thought: Thought }) {
         }}
       >
         <option value="">{t('Choose a Thought...')}</option>
-        {choices.map((choice) => (
-          <option key={choice.id} value={choice.id}>
-            {choice.title}
-          </option>
-        ))}
+        {options}
       </select>
       {thought.links.length > 0 && (
         <ul className="panel-list" data-testid="link-list">

@@ -1,25 +1,39 @@
-// The search results that replace the thought list while the search field holds text.
-import { memo } from 'react';
+// The search results that replace the thought list while the search field holds text. Like the
+// thought list they are one tab stop, moved through with the arrow keys.
+import { memo, useImperativeHandle, useMemo, type Ref, type RefObject } from 'react';
 import type { Thought } from '../../model/records';
 import { appStore } from '../store';
 import { useTranslator } from '../useTranslator';
 import { searchSnippetParts } from './searchSnippet';
-import { useRevealedCount } from './useRevealedCount';
+import { useRovingRows } from './useRovingRows';
+import { useSidebarRows } from './useSidebarRows';
+
+/** What the search field asks of the list below it. */
+export interface ListKeys {
+  /** ArrowDown in the search field: the first row takes the focus. */
+  focusFirst: () => void;
+}
 
 const ResultRow = memo(function ResultRow({
   thought,
   search,
   tabbable,
+  index,
+  measure,
+  gap,
   onChosen,
 }: {
   thought: Thought;
   search: string;
   tabbable: boolean;
+  index: number;
+  measure: (element: Element | null) => void;
+  gap: number;
   onChosen: () => void;
 }) {
   const snippet = searchSnippetParts(thought, search);
   return (
-    <li>
+    <li data-index={index} ref={measure} style={gap ? { marginTop: gap } : undefined}>
       <button
         type="button"
         className="search-result"
@@ -42,28 +56,65 @@ const ResultRow = memo(function ResultRow({
   );
 });
 
+// Estimated height of a result in pixels (title and two lines of snippet); rendered ones are measured.
+const RESULT_HEIGHT = 62;
+
 function ResultRows({
   search,
   results,
+  container,
+  keys,
   onChosen,
 }: {
   search: string;
   results: readonly Thought[];
+  container: RefObject<HTMLElement | null>;
+  keys: Ref<ListKeys>;
   onChosen: () => void;
 }) {
-  // A short query can match every thought of a large workspace; its first rows show at once.
-  const shown = useRevealedCount(results.length);
+  const rowIds = useMemo(() => results.map((thought) => thought.id), [results]);
+  const roving = useRovingRows(rowIds, null, container);
+  const keep = roving.tabStop === null ? -1 : rowIds.indexOf(roving.tabStop);
+  // A short query can match every thought of a large workspace: only the results in view render.
+  const { attachList, visible, paddingTop, paddingBottom, measure, reveal } = useSidebarRows(
+    results.length,
+    () => RESULT_HEIGHT,
+    (index) => results[index]!.id,
+    keep >= 0 ? keep : null,
+  );
+  useImperativeHandle(keys, () => ({
+    focusFirst: () => {
+      if (rowIds[0] === undefined) return;
+      roving.focusRow(rowIds[0]);
+      reveal(0);
+    },
+  }));
   return (
-    <ul className="thought-rows">
-      {results.slice(0, shown).map((thought, index) => (
-        <ResultRow
-          key={thought.id}
-          thought={thought}
-          search={search}
-          tabbable={index === 0}
-          onChosen={onChosen}
-        />
-      ))}
+    <ul
+      ref={attachList}
+      className="thought-rows"
+      style={{ paddingTop, paddingBottom }}
+      onFocus={roving.onFocus}
+      onKeyDown={(event) => {
+        const moved = roving.onKeyDown(event);
+        if (moved !== null) reveal(rowIds.indexOf(moved));
+      }}
+    >
+      {visible.map((virtual) => {
+        const thought = results[virtual.index]!;
+        return (
+          <ResultRow
+            key={thought.id}
+            thought={thought}
+            search={search}
+            tabbable={thought.id === roving.tabStop}
+            index={virtual.index}
+            measure={measure}
+            gap={virtual.gap}
+            onChosen={onChosen}
+          />
+        );
+      })}
     </ul>
   );
 }
@@ -71,10 +122,14 @@ function ResultRows({
 export function SearchResults({
   search,
   results,
+  container,
+  keys,
   onChosen,
 }: {
   search: string;
   results: readonly Thought[];
+  container: RefObject<HTMLElement | null>;
+  keys: Ref<ListKeys>;
   onChosen: () => void;
 }) {
   const { t } = useTranslator();
@@ -90,7 +145,14 @@ export function SearchResults({
         <p className="muted search-empty">{t('No thoughts found.')}</p>
       ) : (
         // Keyed by the query: a new query starts again from its first rows.
-        <ResultRows key={search} search={search} results={results} onChosen={onChosen} />
+        <ResultRows
+          key={search}
+          search={search}
+          results={results}
+          container={container}
+          keys={keys}
+          onChosen={onChosen}
+        />
       )}
     </section>
   );

@@ -1,74 +1,113 @@
 // Sidebar slot: the search box above either the thoughts grouped by recency or the search results.
 // The rows are one tab stop: arrow keys, Home and End move between them, Left and Right between a
 // row's title and its actions, F2 renames and Delete deletes; after a deletion the focus moves to
-// the next row.
-import { useCallback, useDeferredValue, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { searchThoughts } from '../../model/search';
+// the next row. Both lists are virtualised, so the keys move a row index kept in state and the
+// list scrolls to that row before it takes the focus.
+import {
+  useCallback,
+  useDeferredValue,
+  useEffect,
+  useId,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type Ref,
+  type RefObject,
+} from 'react';
+import { IncrementalSearch, prepareSearchTexts } from '../../model/search';
 import type { Thought } from '../../model/records';
 import { appStore, useAppStore, workspaceCommands } from '../store';
 import { usePair, useTranslator } from '../useTranslator';
-import { controlAfterKey, rowAfterKey, rowAfterRemoval } from './listKeyboard';
-import { firstOfGroups, groupThoughts } from './thoughtGroups';
-import { SearchResults } from './SearchResults';
+import { ThoughtGrouping, type ThoughtGroup } from './thoughtGroups';
+import { SearchResults, type ListKeys } from './SearchResults';
 import { ThoughtRow } from './ThoughtRow';
-import { useRevealedCount } from './useRevealedCount';
+import { useRovingRows } from './useRovingRows';
+import { useSidebarRows, type SidebarRow } from './useSidebarRows';
 import './thoughtList.css';
 
-function rowTitles(container: HTMLElement | null): HTMLElement[] {
-  return container ? [...container.querySelectorAll<HTMLElement>('[data-row-title]')] : [];
-}
+type ListItem =
+  { kind: 'heading'; group: ThoughtGroup } | { kind: 'row'; thought: Thought; group: ThoughtGroup };
 
-/** The list's keys, handled once for all rows. */
-export function moveInList(event: KeyboardEvent<HTMLElement>, container: HTMLElement | null): void {
-  const target = event.target as HTMLElement;
-  const row = target.closest('li');
-  const titles = rowTitles(container);
-  const title = row?.querySelector<HTMLElement>('[data-row-title]');
-  if (!row || !title) return;
-  const next = rowAfterKey(event.key, titles.indexOf(title), titles.length);
-  if (next !== null) {
-    event.preventDefault();
-    titles[next]?.focus();
-    titles[next]?.scrollIntoView({ block: 'nearest' });
-    return;
-  }
-  const controls = [title, ...row.querySelectorAll<HTMLElement>('[data-row-action]')];
-  const control = controlAfterKey(event.key, controls.indexOf(target), controls.length);
-  if (control !== null) {
-    event.preventDefault();
-    controls[control]?.focus();
-  } else if (event.key === 'F2' || event.key === 'Delete') {
-    const action = row.querySelector<HTMLElement>(
-      `[data-row-action="${event.key === 'F2' ? 'rename' : 'delete'}"]`,
-    );
-    if (action) {
-      event.preventDefault();
-      action.click();
-    }
-  }
-}
+// Estimated heights in pixels; rendered rows report their real ones.
+const ROW_HEIGHT = 35;
+const HEADING_HEIGHT = 30;
 
-/** Deletes through the confirmation; once gone, the row after it (or before) takes the focus. */
-function deleteFromList(thought: Thought, list: HTMLElement | null, search: HTMLElement | null): void {
-  const ids = rowTitles(list).map((title) => title.dataset.rowTitle ?? '');
-  const neighbour = rowAfterRemoval(ids, thought.id);
-  const deletion = workspaceCommands.deleteThoughtWithConfirm(thought).then(() => {
-    if (appStore.getState().thoughts.some((candidate) => candidate.id === thought.id)) return;
-    const next = neighbour ? list?.querySelector<HTMLElement>(`[data-row-title="${neighbour}"]`) : null;
-    (next ?? search)?.focus();
-  });
-  workspaceCommands.reportFailure(deletion);
-}
-
-function GroupedThoughts({ onDelete, hintId }: { onDelete: (thought: Thought) => void; hintId: string }) {
+function GroupedThoughts({
+  hintId,
+  container,
+  searchField,
+  keys,
+}: {
+  hintId: string;
+  /** The element around the list, where its rows are looked up to take the focus. */
+  container: RefObject<HTMLElement | null>;
+  /** Takes the focus when the last row is deleted. */
+  searchField: RefObject<HTMLElement | null>;
+  keys: Ref<ListKeys>;
+}) {
   const { t } = useTranslator();
   const thoughts = useAppStore((state) => state.thoughts);
   // Only the id of the selected row matters here, so a selection elsewhere redraws two rows.
   const selectedId = useAppStore((state) => (state.view === 'thoughts' ? state.selected : null));
-  const [focusedId, setFocusedId] = useState<string | null>(null);
-  const groups = useMemo(() => groupThoughts(thoughts, new Date()), [thoughts]);
-  // Coming back from a search shows a workspace of thousands; its first rows show at once.
-  const shown = firstOfGroups(groups, useRevealedCount(thoughts.length));
+  // A save replaces one record: the grouping moves that row instead of sorting the workspace again.
+  const [grouping] = useState(() => new ThoughtGrouping());
+  const groups = useMemo(() => grouping.update(thoughts, new Date()), [grouping, thoughts]);
+  const items = useMemo(() => {
+    const flat: ListItem[] = [];
+    for (const group of groups) {
+      flat.push({ kind: 'heading', group });
+      for (const thought of group.thoughts) flat.push({ kind: 'row', thought, group });
+    }
+    return flat;
+  }, [groups]);
+  const rowIds = useMemo(
+    () => groups.flatMap((group) => group.thoughts.map((thought) => thought.id)),
+    [groups],
+  );
+  const roving = useRovingRows(rowIds, selectedId, container);
+  const itemIndexOf = useCallback(
+    (id: string) => items.findIndex((item) => item.kind === 'row' && item.thought.id === id),
+    [items],
+  );
+  const keep = useMemo(
+    () => (roving.tabStop === null ? null : itemIndexOf(roving.tabStop)),
+    [itemIndexOf, roving.tabStop],
+  );
+  const { attachList, visible, paddingTop, paddingBottom, measure, reveal } = useSidebarRows(
+    items.length,
+    (index) => (items[index]?.kind === 'heading' ? HEADING_HEIGHT : ROW_HEIGHT),
+    (index) => {
+      const item = items[index]!;
+      return item.kind === 'heading' ? `group:${item.group.name}` : item.thought.id;
+    },
+    keep !== null && keep >= 0 ? keep : null,
+  );
+  const { focusRow, neighbourOf } = roving;
+  const goTo = (id: string) => {
+    focusRow(id);
+    const index = itemIndexOf(id);
+    if (index >= 0) reveal(index);
+  };
+  useImperativeHandle(keys, () => ({
+    focusFirst: () => {
+      if (rowIds[0] !== undefined) goTo(rowIds[0]);
+    },
+  }));
+  // Stable, so a row re-renders only for its own changes. Once the thought is gone, the row after
+  // it (or before) takes the focus.
+  const onDelete = useCallback(
+    (thought: Thought) => {
+      const neighbour = neighbourOf(thought.id);
+      const deletion = workspaceCommands.deleteThoughtWithConfirm(thought).then(() => {
+        if (appStore.getState().thoughts.some((candidate) => candidate.id === thought.id)) return;
+        if (neighbour !== null) focusRow(neighbour);
+        else searchField.current?.focus();
+      });
+      workspaceCommands.reportFailure(deletion);
+    },
+    [neighbourOf, focusRow, searchField],
+  );
 
   if (thoughts.length === 0) {
     return (
@@ -79,32 +118,61 @@ function GroupedThoughts({ onDelete, hintId }: { onDelete: (thought: Thought) =>
       </p>
     );
   }
-  // The tab stop: the row focused last, else the open thought's, else the first row.
-  const shownIds = shown.flatMap((group) => group.thoughts.map((thought) => thought.id));
-  const tabStop =
-    [focusedId, selectedId].find((id) => id !== null && shownIds.includes(id)) ?? shownIds[0] ?? null;
+  // The rows rendered, in sections of their groups, as an unvirtualised list would show them.
+  const sections: { group: ThoughtGroup; heading: SidebarRow | null; rows: SidebarRow[] }[] = [];
+  for (const virtual of visible) {
+    const item = items[virtual.index]!;
+    if (item.kind === 'heading') {
+      sections.push({ group: item.group, heading: virtual, rows: [] });
+      continue;
+    }
+    if (sections[sections.length - 1]?.group !== item.group) {
+      sections.push({ group: item.group, heading: null, rows: [] });
+    }
+    sections[sections.length - 1]!.rows.push(virtual);
+  }
   return (
     <div
-      onFocus={(event) => {
-        const id = (event.target as HTMLElement).closest('li')?.querySelector<HTMLElement>('[data-row-title]')
-          ?.dataset.rowTitle;
-        if (id) setFocusedId(id);
+      ref={attachList}
+      style={{ paddingTop, paddingBottom }}
+      onFocus={roving.onFocus}
+      onKeyDown={(event) => {
+        const moved = roving.onKeyDown(event);
+        if (moved !== null) {
+          const index = itemIndexOf(moved);
+          if (index >= 0) reveal(index);
+        }
       }}
     >
-      {shown.map((group) => (
+      {sections.map(({ group, heading, rows: shown }) => (
         <section key={group.name} className="thought-group" aria-label={t(group.name)}>
-          <h3 className="thought-group-heading">{t(group.name)}</h3>
+          {heading && (
+            <div
+              data-index={heading.index}
+              ref={measure}
+              className="thought-group-head"
+              style={heading.gap ? { marginTop: heading.gap } : undefined}
+            >
+              <h3 className="thought-group-heading">{t(group.name)}</h3>
+            </div>
+          )}
           <ul className="thought-rows">
-            {group.thoughts.map((thought) => (
-              <ThoughtRow
-                key={thought.id}
-                thought={thought}
-                selected={thought.id === selectedId}
-                tabbable={thought.id === tabStop}
-                describedBy={hintId}
-                onDelete={onDelete}
-              />
-            ))}
+            {shown.map((virtual) => {
+              const item = items[virtual.index] as { kind: 'row'; thought: Thought; group: ThoughtGroup };
+              return (
+                <ThoughtRow
+                  key={item.thought.id}
+                  index={virtual.index}
+                  measure={measure}
+                  gap={virtual.gap}
+                  thought={item.thought}
+                  selected={item.thought.id === selectedId}
+                  tabbable={item.thought.id === roving.tabStop}
+                  describedBy={hintId}
+                  onDelete={onDelete}
+                />
+              );
+            })}
           </ul>
         </section>
       ))}
@@ -119,18 +187,17 @@ export function ThoughtList() {
   const [search, setSearch] = useState('');
   const list = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
-  // Stable, so a row re-renders only for its own changes.
-  const onDelete = useCallback(
-    (thought: Thought) => deleteFromList(thought, list.current, field.current),
-    [],
-  );
+  const keys = useRef<ListKeys>(null);
   // The field follows every key at once; the result list may lag a frame behind on a large workspace.
   const deferredSearch = useDeferredValue(search);
   const thoughts = useAppStore((state) => state.thoughts);
+  // Each key narrows the last results; the search texts are prepared between tasks after a load.
+  const [incremental] = useState(() => new IncrementalSearch());
   const results = useMemo(
-    () => (deferredSearch === '' ? [] : searchThoughts(thoughts, deferredSearch)),
-    [thoughts, deferredSearch],
+    () => (deferredSearch === '' ? [] : incremental.search(thoughts, deferredSearch)),
+    [incremental, thoughts, deferredSearch],
   );
+  useEffect(() => prepareSearchTexts(thoughts), [thoughts]);
 
   return (
     <div className="thought-list" data-testid="thought-list">
@@ -149,7 +216,7 @@ export function ThoughtList() {
           onKeyDown={(event) => {
             if (event.key === 'ArrowDown') {
               event.preventDefault();
-              rowTitles(list.current)[0]?.focus();
+              keys.current?.focusFirst();
             } else if (event.key === 'Escape' && search !== '') {
               event.preventDefault();
               setSearch('');
@@ -174,12 +241,18 @@ export function ThoughtList() {
           'Стрелки переходят между мыслями; F2 переименовывает, Delete удаляет.',
         )}
       </p>
-      <div ref={list} className="thought-list-rows" onKeyDown={(event) => moveInList(event, list.current)}>
+      <div ref={list} className="thought-list-rows">
         {/* Switches with the deferred text, so the first key never flashes an empty result list. */}
         {deferredSearch === '' ? (
-          <GroupedThoughts onDelete={onDelete} hintId={hintId} />
+          <GroupedThoughts hintId={hintId} container={list} searchField={field} keys={keys} />
         ) : (
-          <SearchResults search={deferredSearch} results={results} onChosen={() => setSearch('')} />
+          <SearchResults
+            search={deferredSearch}
+            results={results}
+            container={list}
+            keys={keys}
+            onChosen={() => setSearch('')}
+          />
         )}
       </div>
     </div>

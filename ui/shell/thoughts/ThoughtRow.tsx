@@ -7,23 +7,39 @@ import type { Thought } from '../../model/records';
 import { appStore, renameThoughtReported } from '../store';
 import { useTranslator } from '../useTranslator';
 
-function ThoughtRowView({
-  thought,
-  selected,
-  tabbable,
-  describedBy,
-  onDelete,
-}: {
+interface ThoughtRowProps {
   thought: Thought;
   selected: boolean;
   tabbable: boolean;
   /** The id of the hint that tells the list's keys. */
   describedBy: string;
   onDelete: (thought: Thought) => void;
-}) {
+  /** The row's place in the virtualised list, the list's measuring callback, and the space left
+   * above the row for rows not rendered. */
+  index: number;
+  measure: (element: Element | null) => void;
+  gap?: number;
+}
+
+function ThoughtRowView({
+  thought,
+  selected,
+  tabbable,
+  describedBy,
+  onDelete,
+  index,
+  measure,
+  gap,
+}: ThoughtRowProps) {
   const { t } = useTranslator();
   return (
-    <li className={selected ? 'thought-row selected' : 'thought-row'} data-testid="thought-row">
+    <li
+      className={selected ? 'thought-row selected' : 'thought-row'}
+      data-testid="thought-row"
+      data-index={index}
+      ref={measure}
+      style={gap ? { marginTop: gap } : undefined}
+    >
       <button
         type="button"
         className="thought-row-title"
@@ -65,6 +81,6 @@ function ThoughtRowView({
   );
 }
 
-// Rows re-render only when their thought, selection or tab stop changes: a workspace may hold
-// thousands.
+// Rows re-render only when their thought, selection, tab stop or place changes: a workspace may
+// hold thousands.
 export const ThoughtRow = memo(ThoughtRowView);

@@ -1,10 +1,11 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import type { Thought } from '../../model/records';
 import { titleAfterFirstBlock } from './firstBlockTitle';
 import { toggleTaskAt } from './blockEdits';
 import { plainText, searchSnippet, searchSnippetParts } from './searchSnippet';
 import { linkChoices } from './linkChoices';
-import { firstOfGroups, groupThoughts } from './thoughtGroups';
+import { firstOfGroups, groupThoughts, ThoughtGrouping } from './thoughtGroups';
 import { allowedAddress, isWebAddress, splitWikiLinks } from './wikiLinks';
 
 function thought(fields: Partial<Thought> & { contents?: string[] } = {}): Thought {
@@ -63,6 +64,63 @@ describe('groupThoughts', () => {
       ['Today', ['b', 'a']],
       ['Older', ['d', 'c']],
     ]);
+  });
+});
+
+describe('ThoughtGrouping', () => {
+  const now = new Date(2025, 5, 15, 12);
+  // Few distinct timestamps across the three groups, so ties (decided by list order) are common.
+  const stamps = [
+    [15, 11],
+    [15, 9],
+    [14, 20],
+    [14, 8],
+    [3, 11],
+    [1, 11],
+    [16, 1],
+  ].map(([day, hour]) => new Date(2025, 5, day!, hour).toISOString());
+  type Step = { kind: 'edit' | 'add' | 'delete'; at: number; stamp: number };
+  const stepArb: fc.Arbitrary<Step> = fc.record({
+    kind: fc.constantFrom('edit', 'edit', 'edit', 'add', 'delete'),
+    at: fc.nat(),
+    stamp: fc.nat({ max: stamps.length - 1 }),
+  });
+
+  it('groups every list as groupThoughts does, while records are replaced, added and removed', () => {
+    fc.assert(
+      fc.property(
+        fc.array(fc.nat({ max: stamps.length - 1 }), { maxLength: 12 }),
+        fc.array(fc.array(stepArb, { minLength: 1, maxLength: 3 }), { maxLength: 12 }),
+        (initial, saves) => {
+          let list = initial.map((stamp, n) => thought({ title: `t${n}`, updatedAt: stamps[stamp] }));
+          const grouping = new ThoughtGrouping();
+          expect(grouping.update(list, now)).toEqual(groupThoughts(list, now));
+          for (const steps of saves) {
+            const next = list.slice();
+            for (const { kind, at, stamp } of steps) {
+              const updatedAt = stamps[stamp]!;
+              if (kind === 'add' || next.length === 0) next.push(thought({ updatedAt }));
+              else if (kind === 'delete') next.splice(at % next.length, 1);
+              else next[at % next.length] = { ...next[at % next.length]!, updatedAt };
+            }
+            list = next;
+            const groups = grouping.update(list, now);
+            expect(groups).toEqual(groupThoughts(list, now));
+            // Records are reused, never copied.
+            const records = new Set(list);
+            expect(groups.every((group) => group.thoughts.every((t) => records.has(t)))).toBe(true);
+          }
+        },
+      ),
+      { numRuns: 120 },
+    );
+  });
+
+  it('regroups when the day has changed', () => {
+    const grouping = new ThoughtGrouping();
+    const list = [thought({ updatedAt: new Date(2025, 5, 15, 9).toISOString() })];
+    expect(grouping.update(list, now).map((g) => g.name)).toEqual(['Today']);
+    expect(grouping.update(list, new Date(2025, 5, 16, 9)).map((g) => g.name)).toEqual(['Yesterday']);
   });
 });
 

@@ -1,0 +1,412 @@
+// What a person waits for in the real desktop app on large workspaces: generated workspaces of
+// 1,000, 10,000 and 30,000 thoughts (the thought-file benchmark's generator, ~4 KB a thought) and an
+// empty one, each opened in the app under WebKitWebDriver. Run under a display:
+//   xvfb-run -a npx tsx scripts/bench-desktop/scale.ts [--sizes=1000,10000,30000] [--keep]
+//
+// For each size, end to end in the running app:
+//   - start → usable: from starting the app to the sidebar showing its count and latest thoughts
+//     (the welcome screen for the empty workspace), by the wall clock;
+//   - memory: proportional set size (shared pages count once) of the app and its web processes,
+//     after loading and again after the searches and the graph;
+//   - edit → saved: pressing Save on an edited block to "Saved locally" painted;
+//   - keystroke → results painted: the first character of a search and each following one;
+//   - open thought → painted: a click on a sidebar row to its title on screen;
+//   - graph open → first frame drawn, and the longest interval without a frame (frozen interface)
+//     from the click to three seconds after the first frame.
+// References measured in the same run over the same files: a warm `cat` of every file, `rg -c -i`
+// of one word over the folder, and a naive Node read of every file with a `yaml` parse of its
+// frontmatter (the open goal is a ratio to that). Nothing here asserts a time.
+import { execFileSync, spawnSync } from 'node:child_process';
+import {
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { parse as parseYaml } from 'yaml';
+import { serializeThought } from '../../ui/model/thoughtFile';
+import { appBinary, DesktopApp } from '../../tests/desktop/webdriver';
+import { median } from '../bench/support';
+import { generateWorkspace } from '../bench/thoughtFile.bench';
+
+const args = process.argv.slice(2);
+const sizes = (args.find((a) => a.startsWith('--sizes='))?.slice(8) ?? '1000,10000,30000')
+  .split(',')
+  .map(Number);
+const keep = args.includes('--keep');
+const QUERY = 'lantern';
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+interface Workspace {
+  root: string;
+  count: number;
+  bytes: number;
+}
+
+function generate(count: number): Workspace {
+  const root = mkdtempSync(join(tmpdir(), `kavilo-bench-scale-${count}-`));
+  mkdirSync(join(root, 'thoughts'));
+  let bytes = 0;
+  if (count > 0) {
+    for (const thought of generateWorkspace(20250301, count)) {
+      const text = serializeThought(thought);
+      bytes += Buffer.byteLength(text);
+      writeFileSync(join(root, 'thoughts', `${thought.id}.md`), text);
+    }
+  }
+  spawnSync('sync');
+  return { root, count, bytes };
+}
+
+function timed(task: () => void): number {
+  const start = performance.now();
+  task();
+  return performance.now() - start;
+}
+
+interface References {
+  cat: number;
+  rg: number | null;
+  naive: number;
+}
+
+/** The same-run references, each the best of three (so warm). */
+function references(workspace: Workspace): References {
+  const folder = join(workspace.root, 'thoughts');
+  const best = (task: () => void) => Math.min(timed(task), timed(task), timed(task));
+  const cat = best(() =>
+    execFileSync('sh', ['-c', `find "${folder}" -type f -exec cat {} + > /dev/null`], { stdio: 'ignore' }),
+  );
+  const hasRg = spawnSync('rg', ['--version']).status === 0;
+  const rg = hasRg ? best(() => spawnSync('rg', ['-c', '-i', QUERY, folder], { stdio: 'ignore' })) : null;
+  const naive = best(() => {
+    for (const name of readdirSync(folder)) {
+      const text = readFileSync(join(folder, name), 'utf8');
+      const end = text.indexOf('\n---\n', 4);
+      parseYaml(text.slice(4, end));
+    }
+  });
+  return { cat, rg, naive };
+}
+
+/** The app's process for this workspace and every process below it (WebKit's web processes). */
+function appProcesses(workspace: Workspace): number[] {
+  const all = readdirSync('/proc').filter((name) => /^\d+$/.test(name));
+  const parents = new Map<number, number>();
+  let app = 0;
+  for (const name of all) {
+    const pid = Number(name);
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parents.set(pid, Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      if (app === 0 && readlinkSync(`/proc/${pid}/exe`) === appBinary) {
+        const env = readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+        if (env.includes(`KAVILO_WORKSPACE=${workspace.root}`)) app = pid;
+      }
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  if (app === 0) return [];
+  const tree = [app];
+  for (let i = 0; i < tree.length; i += 1) {
+    for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+  }
+  return tree;
+}
+
+/** Proportional set size of the processes in MB. */
+function pssMb(pids: number[]): number {
+  let kb = 0;
+  for (const pid of pids) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      kb += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // Gone.
+    }
+  }
+  return kb / 1024;
+}
+
+const helpers = `
+  window.benchFrame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+  window.benchUntil = (test, timeout = 180000) => new Promise((done, failed) => {
+    const limit = performance.now() + timeout;
+    const check = () => {
+      if (test()) return done();
+      if (performance.now() > limit) return failed(new Error('timed out'));
+      requestAnimationFrame(check);
+    };
+    check();
+  });
+  // The longest interval between frames while a measurement runs: how long the interface froze.
+  window.benchGaps = () => {
+    let last = performance.now();
+    let longest = 0;
+    let frames = 0;
+    let running = true;
+    const tick = () => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+      frames += 1;
+      if (running) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    return () => {
+      running = false;
+      longest = Math.max(longest, performance.now() - last);
+      return { longest, frames };
+    };
+  };
+  window.benchSetValue = (element, value) => {
+    const proto = element instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(element, value);
+    element.dispatchEvent(new Event('input', { bubbles: true }));
+  };`;
+
+/**
+ * Runs `body` (the body of an async function) in the page and waits for its result, however long
+ * it takes: one WebDriver call has a deadline of its own, so the page keeps the result and the
+ * benchmark asks for it until it is there.
+ */
+async function inPage<T>(app: DesktopApp, body: string, timeoutMs = 600_000): Promise<T> {
+  await app.execute(`
+    window.benchDone = undefined;
+    (async () => { ${body} })().then(
+      (value) => { window.benchDone = { value }; },
+      (error) => { window.benchDone = { error: String(error) }; });`);
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    let done: { value?: T; error?: string } | null = null;
+    try {
+      done = await app.execute<{ value?: T; error?: string } | null>('return window.benchDone ?? null');
+    } catch (failure) {
+      // A page busy for longer than one call's deadline: ask again.
+      if (!(failure instanceof Error && failure.name === 'TimeoutError')) throw failure;
+    }
+    if (done) {
+      if (done.error !== undefined) throw new Error(done.error);
+      return done.value as T;
+    }
+    if (Date.now() > deadline) throw new Error('Timed out in the page');
+    await sleep(100);
+  }
+}
+
+interface Figures {
+  start: number;
+  memoryLoaded: number;
+  memoryAfter: number;
+  edit: number | null;
+  editFrozen: number | null;
+  firstKey: number | null;
+  nextKey: number | null;
+  keyFrozen: number | null;
+  open: number | null;
+  graphFirst: number | null;
+  graphFrozen: number | null;
+  graphFps: number | null;
+  graphCaption: string;
+}
+
+async function measure(workspace: Workspace): Promise<Figures> {
+  const began = Date.now();
+  const app = await DesktopApp.start({ workspace: workspace.root });
+  try {
+    // Asked every few milliseconds: a page still loading may not answer within one call's deadline.
+    let usableAt = 0;
+    while (usableAt === 0) {
+      try {
+        usableAt =
+          (await app.execute<number | null>(`
+            const ready = document.querySelector('[data-testid="welcome"]') ||
+              (document.querySelector('[data-testid="thought-count"]') &&
+               document.querySelector('[data-testid="thought-row"], [data-testid="thought-list-empty"]'));
+            return ready ? performance.timeOrigin + performance.now() : null;`)) ?? 0;
+      } catch (failure) {
+        if (!(failure instanceof Error && failure.name === 'TimeoutError')) throw failure;
+      }
+      if (usableAt === 0) await sleep(10);
+    }
+    const start = usableAt - began;
+    await app.execute(helpers);
+    await sleep(1500);
+    const pids = appProcesses(workspace);
+    const memoryLoaded = pssMb(pids);
+    const figures: Figures = {
+      start,
+      memoryLoaded,
+      memoryAfter: memoryLoaded,
+      edit: null,
+      editFrozen: null,
+      firstKey: null,
+      nextKey: null,
+      keyFrozen: null,
+      open: null,
+      graphFirst: null,
+      graphFrozen: null,
+      graphFps: null,
+      graphCaption: '',
+    };
+    if (workspace.count === 0) return figures;
+
+    // Open thought: clicks on rows further down the list, one at a time.
+    const opens: number[] = [];
+    for (let row = 1; row <= 5; row += 1) {
+      opens.push(
+        await inPage<number>(
+          app,
+          `
+          const button = document.querySelectorAll('[data-testid="thought-row"] .thought-row-title')[${row * 3}];
+          const title = button.textContent;
+          const start = performance.now();
+          button.click();
+          await window.benchUntil(() => document.querySelector('[data-testid="thought-title"]')?.textContent === title);
+          await window.benchFrame();
+          return performance.now() - start;`,
+        ),
+      );
+      await sleep(200);
+    }
+    figures.open = median(opens);
+
+    // Edit → saved: one block of the open thought, five times.
+    const edits: number[] = [];
+    const editFreezes: number[] = [];
+    for (let round = 0; round < 5; round += 1) {
+      const [took, frozen] = await inPage<[number, number]>(
+        app,
+        `
+        document.querySelector('[data-testid="block-card"] button[aria-label="Edit block"]').click();
+        await window.benchUntil(() => document.querySelector('.block-editor-field'));
+        const field = document.querySelector('.block-editor-field');
+        window.benchSetValue(field, field.value + ' edited ${round}');
+        await window.benchFrame();
+        const save = [...document.querySelectorAll('.block-editor .primary-button')][0];
+        const gaps = window.benchGaps();
+        const start = performance.now();
+        save.click();
+        await window.benchUntil(() => !document.querySelector('.block-editor-field') &&
+          document.querySelector('[data-testid="save-status"]').classList.contains('save-status-saved'));
+        await window.benchFrame();
+        const took = performance.now() - start;
+        return [took, gaps().longest];`,
+      );
+      edits.push(took);
+      editFreezes.push(frozen);
+      await sleep(300);
+    }
+    figures.edit = median(edits);
+    figures.editFrozen = Math.max(...editFreezes);
+
+    // Search: type the query one character at a time, then clear it.
+    const keys = await inPage<{ times: number[]; frozen: number }>(
+      app,
+      `
+      const field = document.querySelector('[data-testid="thought-search"]');
+      field.focus();
+      const query = ${JSON.stringify(QUERY)};
+      const times = [];
+      const gaps = window.benchGaps();
+      for (let i = 1; i <= query.length; i += 1) {
+        const text = query.slice(0, i);
+        const start = performance.now();
+        window.benchSetValue(field, text);
+        await window.benchUntil(() => document.querySelector('[data-testid="search-results"]')?.dataset.query === text);
+        await window.benchFrame();
+        times.push(performance.now() - start);
+        await new Promise((r) => setTimeout(r, 120));
+      }
+      const frozen = gaps().longest;
+      document.querySelector('.thought-search-clear').click();
+      await window.benchUntil(() => !document.querySelector('[data-testid="search-results"]'));
+      return { times, frozen };`,
+    );
+    figures.firstKey = keys.times[0] ?? null;
+    figures.nextKey = median(keys.times.slice(1));
+    figures.keyFrozen = keys.frozen;
+    await sleep(500);
+
+    // Graph: the click to the first frame drawn, then three seconds of it running.
+    const graph = await inPage<{ first: number; frozen: number; fps: number; caption: string }>(
+      app,
+      `
+      const gaps = window.benchGaps();
+      const start = performance.now();
+      document.querySelector('[data-testid="tab-graph"]').click();
+      await window.benchUntil(() => {
+        const probe = document.querySelector('[data-testid="graph-canvas"]')?.graphProbe;
+        return probe && probe.renders() > 0;
+      }, 300000);
+      const first = performance.now() - start;
+      const framesAtFirst = performance.now();
+      const running = window.benchGaps();
+      await new Promise((r) => setTimeout(r, 3000));
+      const { frames } = running();
+      const fps = frames / ((performance.now() - framesAtFirst) / 1000);
+      const frozen = gaps().longest;
+      const caption = document.querySelector('.graph-caption')?.textContent ?? '';
+      document.querySelector('[data-testid="tab-thoughts"]').click();
+      return { first, frozen, fps, caption };`,
+    );
+    figures.graphFirst = graph.first;
+    figures.graphFrozen = graph.frozen;
+    figures.graphFps = graph.fps;
+    figures.graphCaption = graph.caption;
+    await sleep(1500);
+    figures.memoryAfter = pssMb(appProcesses(workspace));
+    return figures;
+  } finally {
+    await app.stop();
+  }
+}
+
+const f = (value: number | null, digits = 0) => (value === null ? '—' : value.toFixed(digits));
+const ratio = (value: number | null, reference: number | null) =>
+  value === null || reference === null || reference === 0 ? '' : ` (${(value / reference).toFixed(2)}×)`;
+
+let empty: Figures | null = null;
+for (const size of [0, ...sizes]) {
+  const workspace = generate(size);
+  try {
+    const refs = references(workspace);
+    const figures = await measure(workspace);
+    if (size === 0) empty = figures;
+    const mb = workspace.bytes / 1e6;
+    console.log(`\n## ${size.toLocaleString('en')} thoughts, ${mb.toFixed(1)} MB of files`);
+    console.log(
+      `references: cat ${f(refs.cat)} ms, rg -c -i ${f(refs.rg)} ms, naive Node read + yaml ${f(refs.naive)} ms`,
+    );
+    const extra = empty && size > 0 ? figures.start - empty.start : null;
+    console.log(
+      `start → usable            ${f(figures.start)} ms` +
+        (extra === null ? '' : `; over empty ${f(extra)} ms${ratio(extra, refs.naive)} of naive load`),
+    );
+    const budget = empty ? empty.memoryLoaded + (4 * workspace.bytes) / 1048576 : null;
+    console.log(
+      `memory (PSS)              loaded ${f(figures.memoryLoaded)} MB, after search and graph ${f(figures.memoryAfter)} MB` +
+        (budget === null || size === 0 ? '' : `; budget empty + 4× files = ${f(budget)} MB`),
+    );
+    if (size === 0) continue;
+    console.log(
+      `edit → "Saved locally"    ${f(figures.edit)} ms, longest frame gap ${f(figures.editFrozen)} ms`,
+    );
+    console.log(
+      `keystroke → results       first ${f(figures.firstKey)} ms${ratio(figures.firstKey, refs.rg)} of rg, next ${f(figures.nextKey)} ms${ratio(figures.nextKey, refs.rg)} of rg, longest frame gap ${f(figures.keyFrozen)} ms`,
+    );
+    console.log(`open thought → painted    ${f(figures.open)} ms`);
+    console.log(
+      `graph open → first frame  ${f(figures.graphFirst)} ms, longest frame gap ${f(figures.graphFrozen)} ms, ${f(figures.graphFps, 1)} frames/s after`,
+    );
+    console.log(`graph caption             ${figures.graphCaption.replace(/\s+/g, ' ').trim()}`);
+  } finally {
+    if (!keep) rmSync(workspace.root, { recursive: true, force: true });
+  }
+}
