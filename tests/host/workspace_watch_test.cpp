@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 
 #include "test_support.h"
+#include "watch_test_support.h"
 #include "workspace_paths.h"
 #include "workspace_watch.h"
 
@@ -41,59 +41,13 @@ TEST(ChangeCoalescer, HandsOnAStreamOfWritesAtTheLongestWaitEvenWhileItGoesOn) {
     EXPECT_EQ(batch->size(), 9u);
 }
 
-// Collects what the watch delivers, with a way to wait for it.
-struct Deliveries {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<std::vector<std::string>> batches;
-
-    void add(std::vector<std::string> paths) {
-        {
-            std::lock_guard guard(mutex);
-            batches.push_back(std::move(paths));
-        }
-        arrived.notify_all();
-    }
-
-    // Waits until the batches hold `count` paths in all, or the time is up; returns their union.
-    std::set<std::string> waitFor(std::size_t count, Clock::duration limit = 5s) {
-        std::unique_lock lock(mutex);
-        arrived.wait_for(lock, limit, [&] { return unionLocked().size() >= count; });
-        return unionLocked();
-    }
-
-    std::set<std::string> unionLocked() const {
-        std::set<std::string> all;
-        for (const auto& batch : batches) all.insert(batch.begin(), batch.end());
-        return all;
-    }
-};
-
 // Runs a shell script in the workspace, as another program would.
 void runElsewhere(const std::filesystem::path& root, const std::string& script) {
     const std::string command = "cd '" + root.string() + "' && sh -c '" + script + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << script;
 }
 
-class WorkspaceWatchTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        for (const char* folder : kWorkspaceFolders) std::filesystem::create_directories(root_ / folder);
-        writeBytes(root_ / "thoughts/b.md", "b");
-        writeBytes(root_ / "thoughts/d.md", "d");
-    }
-
-    std::unique_ptr<WorkspaceWatch> start() {
-        auto watch = std::make_unique<WorkspaceWatch>(
-            root_.path(), [this](std::vector<std::string> paths) { deliveries_.add(std::move(paths)); },
-            WorkspaceWatch::Timing{300ms, 2s});
-        EXPECT_TRUE(watch->active());
-        return watch;
-    }
-
-    TempDir root_;
-    Deliveries deliveries_;
-};
+using WorkspaceWatchTest = test::WatchTest;
 
 TEST_F(WorkspaceWatchTest, ReportsWritesRenamesAndDeletionsByAnotherProgramAsOneBatchOfAllowedPaths) {
     auto watch = start();

@@ -1,6 +1,7 @@
 // The journal: today's page (`journal` view), or a month calendar beside the chosen day's page
 // (`calendar` view). Typing goes straight to the journal store, which saves as it happens.
 import { useCallback, useEffect, useState } from 'react';
+import { ConflictChoices } from '../shell/frame/ConflictChoices';
 import { usePair, useTranslator } from '../shell/useTranslator';
 import { CalendarPanel, type DayInfo } from './CalendarPanel';
 import { formatPlannerDate } from './dateFormats';
@@ -123,26 +124,13 @@ function JournalConflictNotice({ conflict }: { conflict: JournalConflict }) {
             )}
       </span>
       <span className="planner-alert-buttons">
-        <button
-          type="button"
-          className="primary-button"
-          data-testid="journal-keep-mine"
+        <ConflictChoices
+          deleted={deleted}
           disabled={saving}
-          onClick={() => void journalStore.getState().keepMine()}
-        >
-          {pair('Keep mine', 'Оставить моё')}
-        </button>
-        <button
-          type="button"
-          className="secondary-button"
-          data-testid="journal-use-file"
-          disabled={saving}
-          onClick={() => void takeFileVersion()}
-        >
-          {deleted
-            ? pair('Accept the deletion', 'Принять удаление')
-            : pair("Use the file's version", 'Взять версию файла')}
-        </button>
+          testIds={{ keepMine: 'journal-keep-mine', useFile: 'journal-use-file' }}
+          onKeepMine={() => void journalStore.getState().keepMine()}
+          onUseFile={() => void takeFileVersion()}
+        />
       </span>
     </div>
   );

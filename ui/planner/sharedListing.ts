@@ -23,7 +23,7 @@ export function sharingListings(files: () => FileBackend): () => FileBackend {
       commit: (changes) => backend.commit(changes),
       location: () => backend.location(),
       // A few files at a time where the adapter can, without a whole listing.
-      ...(backend.read && { read: (paths: readonly string[]) => backend.read!(paths) }),
+      ...(backend.read && { read: backend.read.bind(backend) }),
     };
   };
 }

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "platform/windows/windows_text.h"
 #include "system_proxy.h"
 #include "test_support.h"
+#include "watch_test_support.h"
 #include "workspace_paths.h"
 #include "workspace_store.h"
 #include "workspace_watch.h"
@@ -202,53 +202,7 @@ TEST(WindowsLock, AnotherProcessIsRefusedWhileThisOneHoldsTheWorkspace) {
     EXPECT_EQ(readBytes(root / "thoughts/a.md"), "B");
 }
 
-// What the watch delivers, with a way to wait for it.
-struct Deliveries {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<std::vector<std::string>> batches;
-
-    void add(std::vector<std::string> paths) {
-        {
-            std::lock_guard guard(mutex);
-            batches.push_back(std::move(paths));
-        }
-        arrived.notify_all();
-    }
-
-    std::set<std::string> waitFor(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(10)) {
-        std::unique_lock lock(mutex);
-        arrived.wait_for(lock, limit, [&] { return unionLocked().size() >= count; });
-        return unionLocked();
-    }
-
-    std::set<std::string> unionLocked() const {
-        std::set<std::string> all;
-        for (const auto& batch : batches) all.insert(batch.begin(), batch.end());
-        return all;
-    }
-};
-
-class WindowsWatcher : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        for (const char* folder : kWorkspaceFolders) fs::create_directories(root_ / folder);
-        writeBytes(root_ / "thoughts/b.md", "b");
-        writeBytes(root_ / "thoughts/d.md", "d");
-    }
-
-    std::unique_ptr<WorkspaceWatch> start() {
-        using namespace std::chrono_literals;
-        auto watch = std::make_unique<WorkspaceWatch>(
-            root_.path(), [this](std::vector<std::string> paths) { deliveries_.add(std::move(paths)); },
-            WorkspaceWatch::Timing{300ms, 2s});
-        EXPECT_TRUE(watch->active());
-        return watch;
-    }
-
-    TempDir root_;
-    Deliveries deliveries_;
-};
+using WindowsWatcher = test::WatchTest;
 
 TEST_F(WindowsWatcher, ReportsWritesRenamesAndDeletionsOfAllowedPathsOnly) {
     auto watch = start();

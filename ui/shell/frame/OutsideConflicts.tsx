@@ -7,6 +7,7 @@ import { useStore } from 'zustand';
 import type { Conflict } from '../../model/store';
 import { outsideChanges, useAppStore, workspaceCommands } from '../store';
 import { usePair } from '../useTranslator';
+import { ConflictChoices } from './ConflictChoices';
 
 function ConflictRow({ conflict }: { conflict: Conflict }) {
   const pair = usePair();
@@ -36,26 +37,13 @@ function ConflictRow({ conflict }: { conflict: Conflict }) {
       </p>
       <p className="conflict-file muted">{conflict.path}</p>
       <div className="conflict-buttons">
-        <button
-          type="button"
-          className="primary-button"
-          data-testid="keep-mine"
+        <ConflictChoices
+          deleted={deleted}
           disabled={busy}
-          onClick={() => workspaceCommands.reportFailure(outsideChanges.keepMine(conflict))}
-        >
-          {pair('Keep mine', 'Оставить моё')}
-        </button>
-        <button
-          type="button"
-          className="secondary-button"
-          data-testid="use-file-version"
-          disabled={busy}
-          onClick={() => workspaceCommands.reportFailure(outsideChanges.useFile(conflict))}
-        >
-          {deleted
-            ? pair('Accept the deletion', 'Принять удаление')
-            : pair("Use the file's version", 'Взять версию файла')}
-        </button>
+          testIds={{ keepMine: 'keep-mine', useFile: 'use-file-version' }}
+          onKeepMine={() => workspaceCommands.reportFailure(outsideChanges.keepMine(conflict))}
+          onUseFile={() => workspaceCommands.reportFailure(outsideChanges.useFile(conflict))}
+        />
       </div>
     </li>
   );
