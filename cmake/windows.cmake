@@ -33,6 +33,10 @@ target_compile_definitions(kavilo_core PUBLIC KAVILO_VERSION="${PROJECT_VERSION}
 target_compile_options(kavilo_core PRIVATE ${KAVILO_WARNINGS})
 target_link_libraries(kavilo_core PUBLIC kavilo_json Threads::Threads ${KAVILO_AI_LIBRARIES}
                       shell32 ole32 advapi32 bcrypt)
+# The cross-build runs inside the test command: parsing the JSON library and the standard headers
+# once instead of in every file more than halves its time.
+set(KAVILO_COMMON_HEADERS <nlohmann/json.hpp> <filesystem> <string> <vector> <map> <functional> <memory>)
+target_precompile_headers(kavilo_core PRIVATE ${KAVILO_COMMON_HEADERS})
 
 add_executable(kavilo src/main.cpp src/platform/windows/window_webview2.cpp)
 target_compile_options(kavilo PRIVATE ${KAVILO_WARNINGS})

@@ -17,14 +17,16 @@ for target in "${targets[@]}"; do build_args+=(--target "$target"); done
 cmake --build build-fuzz -j"$(nproc)" "${build_args[@]}" >/dev/null
 
 mkdir -p build-fuzz/findings
-# The targets run side by side: the wall time is one target's, whatever the machine's cores.
+# The targets run side by side: the wall time is one target's, whatever the machine's cores. At the
+# lowest priority: a run lasts its seconds whatever CPU it gets, so the test command's Windows
+# build, running beside it, takes the cores first.
 pids=()
 for target in "${targets[@]}"; do
     corpus=build-fuzz/corpus/$target
     mkdir -p "$corpus"
     # Leaks are not findings here: the targets keep their fixtures for the whole run on purpose.
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        nice -n 19 "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="build-fuzz/findings/$target-" -print_final_stats=1 \
         "$corpus" "fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1 &
     pids+=($!)
