@@ -1,16 +1,20 @@
-// Start-up as the person waits for it: the real desktop app started on a new, empty workspace,
-// from the moment it is asked to start until
-//   - its window is on screen, showing the loading screen (the shell draws it in the window's
-//     first frame, before the web engine has started),
-//   - the page has its own loading screen laid out (the document parsed, before the script runs),
-//   - the welcome screen is drawn (the interface's mark after the frame that shows the workspace).
+// Start-up as the person waits for it: the real desktop app started on a new, empty workspace.
+//   - Window: the program started directly, as a launcher starts it, until its window is on
+//     screen showing the loading screen (the shell draws it in the window's first frame, before
+//     the web engine has started).
+//   - Through WebKitWebDriver, from the program's own start (its process start time, so the
+//     driver's work before it launches the program does not count): the page's own loading
+//     screen laid out (the document parsed, before the script runs) and the welcome screen drawn
+//     (the interface's mark after the frame that shows the workspace).
 // References from the same run: how long the bare program takes to start and leave
 // (`kavilo --version`), and when the web engine was ready to load the page, which no page work
-// can come before. Memory: the proportional set size of the app and its web engine processes with
-// the welcome screen up. Run under a display:  xvfb-run -a npx tsx scripts/bench-desktop/startup.ts [runs]
-import { execFileSync, spawnSync } from 'node:child_process';
+// can come before. Also the CPU time the app and its web engine processes used until the welcome
+// screen (steadier than the wall clock on a busy machine), and their memory: the proportional set
+// size with the welcome screen up. Run under a display:
+//   xvfb-run -a npx tsx scripts/bench-desktop/startup.ts [runs]
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { appBinary, DesktopApp } from '../../tests/desktop/webdriver';
 import { median } from '../bench/support';
@@ -40,17 +44,14 @@ async function windowShownAt(deadline: number): Promise<number> {
   return Number.NaN;
 }
 
-/** Proportional set size, in MB, of the app and every process it started (the web engine's). */
-function appMemory(): number {
+/** The app's process (found by its program path) and every process it started (the web engine's). */
+function appFamily(): string[] {
   const processes = readdirSync('/proc').filter((name) => /^\d+$/.test(name));
   const parentOf = new Map<string, string>();
-  const nameOf = new Map<string, string>();
   for (const pid of processes) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const close = stat.lastIndexOf(')');
-      nameOf.set(pid, stat.slice(stat.indexOf('(') + 1, close));
-      parentOf.set(pid, stat.slice(close + 2).split(' ')[1] ?? '');
+      parentOf.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] ?? '');
     } catch {
       // gone meanwhile
     }
@@ -62,17 +63,51 @@ function appMemory(): number {
       return false;
     }
   });
-  if (app === undefined) return Number.NaN;
-  const family = new Set([app]);
+  if (app === undefined) return [];
+  const family = [app];
   for (let grew = true; grew;) {
     grew = false;
     for (const [pid, parent] of parentOf) {
-      if (family.has(parent) && !family.has(pid)) {
-        family.add(pid);
+      if (family.includes(parent) && !family.includes(pid)) {
+        family.push(pid);
         grew = true;
       }
     }
   }
+  return family;
+}
+
+/** The fields of /proc/<pid>/stat after the command name (field 3 onwards), or null. */
+function statFields(pid: string): string[] | null {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  } catch {
+    return null;
+  }
+}
+
+const TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+
+/** When a process started, in epoch ms (to the kernel's 10 ms tick). */
+function processStartedAt(pid: string): number {
+  const uptimeSeconds = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  const startTicks = Number(statFields(pid)?.[19]);
+  return Date.now() - (uptimeSeconds - startTicks / TICKS) * 1000;
+}
+
+/** CPU time (user and system), in ms, the given processes have used. */
+function cpuTime(family: readonly string[]): number {
+  let ticks = 0;
+  for (const pid of family) {
+    const fields = statFields(pid);
+    if (fields) ticks += Number(fields[11]) + Number(fields[12]);
+  }
+  return (ticks / TICKS) * 1000;
+}
+
+/** Proportional set size, in MB, of the given processes. */
+function memory(family: readonly string[]): number {
   let kilobytes = 0;
   for (const pid of family) {
     try {
@@ -85,18 +120,38 @@ function appMemory(): number {
   return kilobytes / 1024;
 }
 
+/** The program started directly on a new workspace: ms from the start to its window on screen. */
+async function directWindow(): Promise<number> {
+  const workspace = mkdtempSync(join(tmpdir(), 'kavilo-bench-startup-'));
+  const configHome = mkdtempSync(join(tmpdir(), 'kavilo-bench-config-'));
+  const started = Date.now();
+  const child = spawn(appBinary, [workspace], {
+    env: { ...process.env, XDG_CONFIG_HOME: configHome },
+    stdio: 'ignore',
+  });
+  try {
+    return (await windowShownAt(started + 30_000)) - started;
+  } finally {
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    child.kill('SIGTERM');
+    await exited;
+    rmSync(workspace, { recursive: true, force: true });
+    rmSync(configHome, { recursive: true, force: true });
+  }
+}
+
 interface Run {
   window: number;
   engine: number;
   pageLoading: number;
   welcome: number;
+  cpu: number;
   memory: number;
 }
 
 async function oneRun(): Promise<Run> {
+  const window = await directWindow();
   const workspace = mkdtempSync(join(tmpdir(), 'kavilo-bench-startup-'));
-  const startRequested = Date.now();
-  const shown = windowShownAt(startRequested + 30_000);
   const app = await DesktopApp.start({ workspace });
   try {
     const page = await app.execute<{ origin: number; interactive: number; welcome: number }>(`
@@ -117,14 +172,15 @@ async function oneRun(): Promise<Run> {
         interactive: navigation ? navigation.domInteractive : NaN,
         welcome: performance.getEntriesByName(mark)[0].startTime,
       };`);
-    const windowAt = await shown;
-    const since = app.requestedAt;
+    const family = appFamily();
+    const since = family[0] === undefined ? Number.NaN : processStartedAt(family[0]);
     return {
-      window: windowAt - since,
+      window,
       engine: page.origin - since,
       pageLoading: page.origin + page.interactive - since,
       welcome: page.origin + page.welcome - since,
-      memory: appMemory(),
+      cpu: cpuTime(family),
+      memory: memory(family),
     };
   } finally {
     await app.stop();
@@ -148,10 +204,13 @@ const figure = (pick: (run: Run) => number) => {
   const values = runs.map(pick);
   return `median ${median(values).toFixed(0)} ms (${values.map((value) => value.toFixed(0)).join(', ')})`;
 };
-console.log(`start-up on an empty workspace, ${RUNS} runs, from the request to start the app:`);
+console.log(
+  `start-up on an empty workspace, ${RUNS} runs, from the program's start (load average ${loadavg()[0]?.toFixed(1)}):`,
+);
 console.log(`  window on screen with the loading screen   ${figure((run) => run.window)}`);
 console.log(`  page's own loading screen laid out         ${figure((run) => run.pageLoading)}`);
 console.log(`  welcome screen drawn                       ${figure((run) => run.welcome)}`);
+console.log(`  CPU time of app and engine until welcome   ${figure((run) => run.cpu)}`);
 console.log('references from the same run:');
 console.log(`  bare program start (kavilo --version)      median ${median(bare).toFixed(0)} ms`);
 console.log(`  web engine ready to load the page          ${figure((run) => run.engine)}`);

@@ -4,7 +4,7 @@
 // of the right panel; where the window leaves no room for the right panel beside the thought, it
 // opens over it as a drawer.
 
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useState, type CSSProperties } from 'react';
 import { densityClassName, densityMetrics } from './appearance';
 import { useDocumentAppearance } from './appearance/useDocumentAppearance';
 import { BottomBar } from './frame/BottomBar';
@@ -26,7 +26,6 @@ import { SettingsDialog } from './settings/SettingsDialog';
 import {
   appStore,
   createThoughtReported,
-  loadWorkspace,
   saveLayout,
   undoLayoutReported,
   useAppStore,
@@ -164,15 +163,13 @@ function Frame() {
 /** The performance mark set when the open workspace is first on screen; the start-up benchmark reads it. */
 export const workspaceShownMark = 'kavilo:workspace-shown';
 
+/**
+ * The interface. The workspace's load is started by the caller (`loadWorkspace`) before the first
+ * render, so the host reads the files while the loading screen is being drawn.
+ */
 export function AppShell() {
   const loaded = useAppStore((state) => state.loaded);
-  const started = useRef(false);
   useDocumentAppearance();
-  useEffect(() => {
-    if (started.current) return;
-    started.current = true;
-    loadWorkspace();
-  }, []);
   useEffect(() => {
     if (!loaded || performance.getEntriesByName(workspaceShownMark).length > 0) return;
     // Marked just after the frame that draws it.

@@ -33,6 +33,8 @@ struct Shell {
     const ShellOptions* options = nullptr;
     GtkApplication* application = nullptr;
     GtkWidget* window = nullptr;
+    // Holds the web view under the loading screen.
+    GtkWidget* overlay = nullptr;
     GtkWidget* loading = nullptr;
     WebKitWebView* webView = nullptr;
     WebKitWebContext* context = nullptr;
@@ -519,16 +521,10 @@ void createWebView(Shell& shell) {
 void createWindow(Shell& shell) {
     const WindowConfig& config = *shell.config;
     const bool dark = prefersDark();
-    // Whatever the page has not drawn yet is the page's background, never a white flash.
-    GdkRGBA background;
-    gdk_rgba_parse(&background, loadingColors(dark).background);
-    webkit_web_view_set_background_color(shell.webView, &background);
-
     shell.window = gtk_application_window_new(shell.application);
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(shell.window), FALSE);
     gtk_widget_set_name(shell.window, config.label);
     gtk_window_set_title(GTK_WINDOW(shell.window), config.title);
-    setWindowIcon(GTK_WINDOW(shell.window));
     GdkGeometry hints{};
     hints.min_width = config.minWidth;
     hints.min_height = config.minHeight;
@@ -536,6 +532,9 @@ void createWindow(Shell& shell) {
     applyGeometry(shell);
     g_signal_connect(shell.window, "configure-event", G_CALLBACK(onConfigure), &shell);
     g_signal_connect(shell.window, "window-state-event", G_CALLBACK(onWindowState), &shell);
+    g_signal_connect(
+        shell.window, "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<Shell*>(data)->window = nullptr; }), &shell);
 
     static const GActionEntry kWindowActions[] = {
         {"close",
@@ -548,13 +547,51 @@ void createWindow(Shell& shell) {
     g_action_map_add_action_entries(G_ACTION_MAP(shell.window), kWindowActions, G_N_ELEMENTS(kWindowActions),
                                     shell.window);
 
-    GtkWidget* overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(shell.webView));
+    shell.overlay = gtk_overlay_new();
     shell.loading = createLoadingScreen(dark);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), shell.loading);
-    gtk_container_add(GTK_CONTAINER(shell.window), overlay);
-    g_signal_connect_swapped(shell.webView, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
+    gtk_overlay_add_overlay(GTK_OVERLAY(shell.overlay), shell.loading);
+    gtk_container_add(GTK_CONTAINER(shell.window), shell.overlay);
     gtk_widget_show_all(shell.window);
+}
+
+// The icon is looked up in the theme or rendered from the logo, a noticeable part of a start:
+// it waits until the loop is idle, after the window and the page's start.
+gboolean setWindowIconWhenIdle(gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    if (shell->window != nullptr) setWindowIcon(GTK_WINDOW(shell->window));
+    return G_SOURCE_REMOVE;
+}
+
+void startPage(Shell& shell) {
+    if (shell.webView != nullptr || shell.window == nullptr) return;
+    createWebView(shell);
+    // Whatever the page has not drawn yet is the page's background, never a white flash.
+    GdkRGBA background;
+    gdk_rgba_parse(&background, loadingColors(prefersDark()).background);
+    webkit_web_view_set_background_color(shell.webView, &background);
+    gtk_container_add(GTK_CONTAINER(shell.overlay), GTK_WIDGET(shell.webView));
+    gtk_widget_show(GTK_WIDGET(shell.webView));
+    g_signal_connect_swapped(shell.webView, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
+
+    const std::string page = std::string(kAppOrigin) + "/" + shell.config->page;
+    webkit_web_view_load_uri(shell.webView, page.c_str());
+    // Served from the first message on: the page cannot send one before this returns to the loop.
+    shell.runtime->start(shell.options->workspace);
+    shell.runtime->watchWorkspace(
+        [view = shell.webView](const std::vector<std::string>& paths) { tellPageFilesChanged(view, paths); },
+        postToMain);
+    g_idle_add_full(G_PRIORITY_LOW, setWindowIconWhenIdle, &shell, nullptr);
+}
+
+gboolean startPageWhenIdle(gpointer data) {
+    startPage(*static_cast<Shell*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+gboolean onLoadingScreenDrawn(GtkWidget* loading, cairo_t*, gpointer data) {
+    g_signal_handlers_disconnect_by_func(loading, reinterpret_cast<gpointer>(onLoadingScreenDrawn), data);
+    g_idle_add(startPageWhenIdle, data);
+    return FALSE;
 }
 
 void onActivate(GApplication*, gpointer data) {
@@ -564,16 +601,13 @@ void onActivate(GApplication*, gpointer data) {
         gtk_window_present(GTK_WINDOW(shell->window));
         return;
     }
-    createWebView(*shell);
-    // Asked for first: the engine starts its processes while the rest of the window is built.
-    const std::string page = std::string(kAppOrigin) + "/" + shell->config->page;
-    webkit_web_view_load_uri(shell->webView, page.c_str());
-    // Served from the first message on: the page cannot send one before this returns to the loop.
-    shell->runtime->start(shell->options->workspace);
-    shell->runtime->watchWorkspace(
-        [view = shell->webView](const std::vector<std::string>& paths) { tellPageFilesChanged(view, paths); },
-        postToMain);
+    // The window with its loading screen comes first, and the web engine after its first frame:
+    // creating the web view sets up the engine's graphics, which takes hundreds of milliseconds
+    // (more with software rendering), and the person should not look at nothing meanwhile. The
+    // time-out covers a window that is never drawn, such as one that starts minimised.
     createWindow(*shell);
+    g_signal_connect_after(shell->loading, "draw", G_CALLBACK(onLoadingScreenDrawn), shell);
+    g_timeout_add(300, startPageWhenIdle, shell);
 }
 
 void onStartup(GApplication* application, gpointer) {
