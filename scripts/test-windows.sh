@@ -8,7 +8,7 @@
 #   install  the packages only (apt; the test command does this in the foreground, so that no
 #            other apt run overlaps it)
 #   build    install, configure, build, and make the Wine prefix (the test command runs this in
-#            the background while the fuzz targets run)
+#            the background while the host tests and the fuzz targets run)
 #   run      the tests under Wine, from a finished build
 #   all      (default) all of the above
 set -euo pipefail
