@@ -266,6 +266,17 @@ describe('keyboard in a long thought list', () => {
     expect(rendered).toBeLessThan(count / 2);
   });
 
+  it('fills the link selector with every other thought once it is focused, not before', async () => {
+    const selector = shell.page.getByLabel('Link Thought');
+    expect(await selector.locator('option').allTextContents()).toEqual(['Choose a Thought...']);
+    await selector.focus();
+    await expect.poll(() => selector.locator('option').count()).toBe(count);
+    await selector.selectOption({ label: 'Note 400' });
+    await shell.settled();
+    await expect.poll(() => app.byId('link-list').textContent()).toBe('Note 400');
+    expect(await selector.locator('option').count()).toBe(count - 1);
+  });
+
   it('moves to rows not yet drawn with End, Home and Page keys, and brings them into view', async () => {
     const { page } = shell;
     await app.byId('thought-search').focus();

@@ -1,6 +1,6 @@
 // Explicit links: a selector of the thoughts not yet linked, and the list of links with unlinking.
 import { X } from 'lucide-react';
-import { useMemo } from 'react';
+import { useMemo, useState } from 'react';
 import type { Thought } from '../../model/records';
 import { appStore, useAppStore, workspaceCommands } from '../store';
 import { useTranslator } from '../useTranslator';
@@ -23,12 +23,25 @@ function signatureChoices(signature: string): [string, string][] {
   return JSON.parse(signature) as [string, string][];
 }
 
+/**
+ * Above this many thoughts the selector is filled when the person turns to it (focus, a press, a
+ * key), not whenever a thought opens: thousands of options took most of the time to open a
+ * thought in a large workspace.
+ */
+export const LINK_CHOICES_ON_DEMAND = 300;
+
 export function LinkThoughtSection({ thought }: { thought: Thought }) {
   const { t } = useTranslator();
   const thoughts = useAppStore((state) => state.thoughts);
+  const [wantedFor, setWantedFor] = useState<string | null>(null);
+  const filled = thoughts.length <= LINK_CHOICES_ON_DEMAND || wantedFor === thought.id;
+  const fill = () => setWantedFor(thought.id);
   // A workspace can offer thousands of choices, and every save makes a new list of thoughts: the
   // options are rebuilt only when the choices themselves (ids and titles) change.
-  const signature = useMemo(() => choicesSignature(linkChoices(thought, thoughts)), [thought, thoughts]);
+  const signature = useMemo(
+    () => (filled ? choicesSignature(linkChoices(thought, thoughts)) : '[]'),
+    [filled, thought, thoughts],
+  );
   const options = useMemo(
     () =>
       signatureChoices(signature).map(([id, title]) => (
@@ -47,6 +60,9 @@ export function LinkThoughtSection({ thought }: { thought: Thought }) {
         className="panel-select"
         aria-label={t('Link Thought')}
         value=""
+        onFocus={fill}
+        onPointerDown={fill}
+        onKeyDown={fill}
         onChange={(event) => {
           const targetId = event.target.value;
           if (targetId === '') return;
