@@ -12,7 +12,9 @@
 //   - keystroke → results painted: the first character of a search and each following one;
 //   - open thought → painted: a click on a sidebar row to its title on screen;
 //   - graph open → first frame drawn, and the longest interval without a frame (frozen interface)
-//     from the click to three seconds after the first frame.
+//     from the click to three seconds after the first frame; then, while a slider sets the physics
+//     going and while a node is dragged, window frames, graph draws and physics sub-steps per
+//     second, the longest frame gap, and how far the dragged node trails the pointer.
 // References measured in the same run over the same files: a warm `cat` of every file, `rg -c -i`
 // of one word over the folder, and a naive Node read of every file with a `yaml` parse of its
 // frontmatter (the open goal is a ratio to that). Nothing here asserts a time.
@@ -26,7 +28,7 @@ import {
   rmSync,
   writeFileSync,
 } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parse as parseYaml } from 'yaml';
 import { serializeThought } from '../../ui/model/thoughtFile';
@@ -210,10 +212,29 @@ interface Figures {
   nextKey: number | null;
   keyFrozen: number | null;
   open: number | null;
-  graphFirst: number | null;
-  graphFrozen: number | null;
-  graphFps: number | null;
-  graphCaption: string;
+  graph: GraphFigures | null;
+}
+
+/** Per second while a period ran: window frames, graph draws, physics sub-steps; its longest frame gap. */
+interface GraphPeriod {
+  fps: number;
+  draws: number;
+  steps: number;
+  frozen: number;
+}
+
+interface GraphFigures {
+  first: number;
+  frozen: number;
+  fps: number;
+  caption: string;
+  /** Where the physics runs: `worker`, or `main` (the interface thread). */
+  engine: string;
+  physics: GraphPeriod;
+  /** The median distance in pixels between the pointer and the dragged node as drawn. */
+  drag: GraphPeriod & { lag: number | null };
+  /** The machine's one-minute load average when the graph measurement ended. */
+  load: number;
 }
 
 async function measure(workspace: Workspace): Promise<Figures> {
@@ -250,10 +271,7 @@ async function measure(workspace: Workspace): Promise<Figures> {
       nextKey: null,
       keyFrozen: null,
       open: null,
-      graphFirst: null,
-      graphFrozen: null,
-      graphFps: null,
-      graphCaption: '',
+      graph: null,
     };
     if (workspace.count === 0) return figures;
 
@@ -334,15 +352,17 @@ async function measure(workspace: Workspace): Promise<Figures> {
     figures.keyFrozen = keys.frozen;
     await sleep(500);
 
-    // Graph: the click to the first frame drawn, then three seconds of it running.
-    const graph = await inPage<{ first: number; frozen: number; fps: number; caption: string }>(
+    // Graph: the click to the first frame drawn, then three seconds of it at rest; then three
+    // seconds of physics set going by a slider, and a three-second drag of a node in a circle.
+    const graph = await inPage<Omit<GraphFigures, 'load'>>(
       app,
       `
       const gaps = window.benchGaps();
       const start = performance.now();
       document.querySelector('[data-testid="tab-graph"]').click();
+      const canvas = () => document.querySelector('[data-testid="graph-canvas"]');
       await window.benchUntil(() => {
-        const probe = document.querySelector('[data-testid="graph-canvas"]')?.graphProbe;
+        const probe = canvas()?.graphProbe;
         return probe && probe.renders() > 0;
       }, 300000);
       const first = performance.now() - start;
@@ -353,13 +373,65 @@ async function measure(workspace: Workspace): Promise<Figures> {
       const fps = frames / ((performance.now() - framesAtFirst) / 1000);
       const frozen = gaps().longest;
       const caption = document.querySelector('.graph-caption')?.textContent ?? '';
+      const probe = canvas().graphProbe;
+      const engine = canvas().dataset.physics ?? 'main';
+
+      // What a period shows: window frames, graph draws and physics sub-steps per second.
+      const period = async (task) => {
+        const at = performance.now();
+        const renders = probe.renders();
+        const subSteps = probe.subSteps();
+        const watch = window.benchGaps();
+        const extra = await task();
+        const { frames, longest } = watch();
+        const seconds = (performance.now() - at) / 1000;
+        return { fps: frames / seconds, draws: (probe.renders() - renders) / seconds,
+          steps: (probe.subSteps() - subSteps) / seconds, frozen: longest, ...extra };
+      };
+      const slider = document.querySelector('[data-testid="graph-physics-repulsion"]');
+      const physics = await period(async () => {
+        window.benchSetValue(slider, String(Number(slider.value) === 95 ? 90 : 95));
+        await new Promise((r) => setTimeout(r, 3000));
+        return {};
+      });
+      // The drag (the motion of the slider change may still run): the node nearest the canvas centre, pulled round a circle of 80 pixels; the lag
+      // is the distance between the pointer and where the node is drawn, sampled every frame.
+      const box = canvas().getBoundingClientRect();
+      let key = null;
+      let best = Infinity;
+      for (const k of probe.nodeKeys()) {
+        const p = probe.nodePosition(k);
+        const d = Math.hypot(p.x - box.width / 2, p.y - box.height / 2);
+        if (d < best) { best = d; key = k; }
+      }
+      const from = probe.nodePosition(key);
+      const mouse = (type, x, y, target) => target.dispatchEvent(new MouseEvent(type, { bubbles: true,
+        cancelable: true, clientX: box.left + x, clientY: box.top + y, button: 0, buttons: type === 'mouseup' ? 0 : 1 }));
+      const drag = await period(async () => {
+        mouse('mousedown', from.x, from.y, document.elementFromPoint(box.left + from.x, box.top + from.y));
+        const lags = [];
+        const began = performance.now();
+        let pointer = from;
+        await new Promise((done) => {
+          const frame = () => {
+            const drawn = probe.nodePosition(key);
+            if (performance.now() - began > 500) lags.push(Math.hypot(drawn.x - pointer.x, drawn.y - pointer.y));
+            const angle = ((performance.now() - began) / 3000) * 2 * Math.PI;
+            pointer = { x: from.x + 80 * Math.sin(angle), y: from.y + 80 - 80 * Math.cos(angle) };
+            mouse('mousemove', pointer.x, pointer.y, document);
+            if (performance.now() - began < 3000) requestAnimationFrame(frame);
+            else done();
+          };
+          requestAnimationFrame(frame);
+        });
+        mouse('mouseup', pointer.x, pointer.y, document);
+        lags.sort((a, b) => a - b);
+        return { lag: lags.length ? lags[Math.floor(lags.length / 2)] : null };
+      });
       document.querySelector('[data-testid="tab-thoughts"]').click();
-      return { first, frozen, fps, caption };`,
+      return { first, frozen, fps, caption, engine, physics, drag };`,
     );
-    figures.graphFirst = graph.first;
-    figures.graphFrozen = graph.frozen;
-    figures.graphFps = graph.fps;
-    figures.graphCaption = graph.caption;
+    figures.graph = { ...graph, load: loadavg()[0]! };
     await sleep(1500);
     figures.memoryAfter = pssMb(appProcesses(workspace));
     return figures;
@@ -402,10 +474,17 @@ for (const size of [0, ...sizes]) {
       `keystroke → results       first ${f(figures.firstKey)} ms${ratio(figures.firstKey, refs.rg)} of rg, next ${f(figures.nextKey)} ms${ratio(figures.nextKey, refs.rg)} of rg, longest frame gap ${f(figures.keyFrozen)} ms`,
     );
     console.log(`open thought → painted    ${f(figures.open)} ms`);
+    const g = figures.graph;
+    if (!g) continue;
+    const period = (p: GraphPeriod) =>
+      `${f(p.fps, 1)} frames/s, ${f(p.draws, 1)} draws/s, ${f(p.steps)} sub-steps/s (120 is real time), longest frame gap ${f(p.frozen)} ms`;
     console.log(
-      `graph open → first frame  ${f(figures.graphFirst)} ms, longest frame gap ${f(figures.graphFrozen)} ms, ${f(figures.graphFps, 1)} frames/s after`,
+      `graph open → first frame  ${f(g.first)} ms, longest frame gap ${f(g.frozen)} ms, ${f(g.fps, 1)} frames/s after`,
     );
-    console.log(`graph caption             ${figures.graphCaption.replace(/\s+/g, ' ').trim()}`);
+    console.log(`graph load average        ${f(g.load, 2)} (one minute, 2 cores)`);
+    console.log(`graph physics (${g.engine})    ${period(g.physics)}`);
+    console.log(`graph drag                ${period(g.drag)}, pointer to node ${f(g.drag.lag, 1)} px`);
+    console.log(`graph caption             ${g.caption.replace(/\s+/g, ' ').trim()}`);
   } finally {
     if (!keep) rmSync(workspace.root, { recursive: true, force: true });
   }
