@@ -228,7 +228,7 @@ interface GraphPeriod {
   blocked: number;
 }
 
-/** Physics set going by a slider, then a drag; `engine` says where the physics ran. */
+/** A drag, then physics set going by a slider; `engine` says where the physics ran. */
 interface GraphMotion {
   engine: string;
   physics: GraphPeriod;
@@ -387,9 +387,10 @@ async function measure(workspace: Workspace): Promise<Figures> {
       const caption = document.querySelector('.graph-caption')?.textContent ?? '';
       const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-      // Three seconds of physics set going by a slider, then a three-second drag of the node
-      // nearest the canvas centre round a circle of 80 pixels, the pointer moving every 16 ms as
-      // a mouse does; the lag is the distance between the pointer and where the node is drawn.
+      // A three-second drag of the node nearest the canvas centre round a circle of 80 pixels,
+      // the pointer moving every 16 ms as a mouse does (first, while the graph is at rest and
+      // drawn where it is, so the press finds the node); the lag is the distance between the
+      // pointer and where the node is drawn. Then three seconds of physics set going by a slider.
       // Per period: window frames, graph draws and physics sub-steps per second, the longest gap
       // between frames, and the longest the interface thread was busy (a chain of zero timers).
       const motion = async () => {
@@ -416,12 +417,6 @@ async function measure(workspace: Workspace): Promise<Figures> {
           return { fps: frames / seconds, draws: (probe.renders() - renders) / seconds,
             steps: (probe.subSteps() - subSteps) / seconds, frozen: longest, blocked, ...extra };
         };
-        const slider = document.querySelector('[data-testid="graph-physics-repulsion"]');
-        const physics = await period(async () => {
-          window.benchSetValue(slider, String(Number(slider.value) === 95 ? 90 : 95));
-          await sleep(3000);
-          return {};
-        });
         const box = canvas().getBoundingClientRect();
         let key = null;
         let best = Infinity;
@@ -449,6 +444,12 @@ async function measure(workspace: Workspace): Promise<Figures> {
           mouse('mouseup', pointer.x, pointer.y, document);
           lags.sort((a, b) => a - b);
           return { lag: lags.length ? lags[Math.floor(lags.length / 2)] : null };
+        });
+        const slider = document.querySelector('[data-testid="graph-physics-repulsion"]');
+        const physics = await period(async () => {
+          window.benchSetValue(slider, String(Number(slider.value) === 95 ? 90 : 95));
+          await sleep(3000);
+          return {};
         });
         return { engine: canvas().dataset.physics ?? 'main', physics, drag };
       };
