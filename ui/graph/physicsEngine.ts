@@ -67,7 +67,8 @@ const windowTimers = {
 
 interface Backend {
   readonly kind: PhysicsEngineKind;
-  readonly controls: PhysicsControls;
+  readonly active: boolean;
+  readonly settings: GraphPhysics;
   send(command: PhysicsCommand): void;
   /** Sets an active simulation moving (the interface thread's loop; the worker moves on its own). */
   run(): void;
@@ -100,15 +101,12 @@ class MainThreadBackend implements Backend {
     this.loop = new FrameLoop((seconds) => this.step(seconds), frames);
   }
 
-  get controls(): PhysicsControls {
-    const { simulation } = this;
-    const grabbed = simulation.grabbed;
-    return {
-      settings: simulation.settings,
-      grabbed: grabbed === null ? -1 : simulation.keys.indexOf(grabbed),
-      target: grabbed === null ? null : simulation.target,
-      active: simulation.active,
-    };
+  get active(): boolean {
+    return this.simulation.active;
+  }
+
+  get settings(): GraphPhysics {
+    return this.simulation.settings;
   }
 
   send(command: PhysicsCommand): void {
@@ -173,7 +171,7 @@ class MainThreadBackend implements Backend {
 /** The physics in a worker: controls go there as numbered commands, positions come back. */
 class WorkerBackend implements Backend {
   readonly kind = 'worker';
-  controls: PhysicsControls;
+  private controls: PhysicsControls;
   private bodies: GraphBodies;
   private generation = 0;
   private sent = 0;
@@ -209,6 +207,14 @@ class WorkerBackend implements Backend {
     this.startTimer = timers.set(() => {
       if (!this.started) this.fail();
     }, WORKER_START_TIMEOUT_MS);
+  }
+
+  get active(): boolean {
+    return this.controls.active;
+  }
+
+  get settings(): GraphPhysics {
+    return this.controls.settings;
   }
 
   send(command: PhysicsCommand): void {
@@ -350,11 +356,11 @@ export class PhysicsEngine {
 
   /** Whether the simulation moves (or would, were the motion not paused). */
   get active(): boolean {
-    return this.backend.controls.active;
+    return this.backend.active;
   }
 
   get settings(): GraphPhysics {
-    return this.backend.controls.settings;
+    return this.backend.settings;
   }
 
   configure(physics: GraphPhysics): void {
