@@ -12,7 +12,10 @@
 //   - keystroke → results painted: the first character of a search and each following one;
 //   - open thought → painted: a click on a sidebar row to its title on screen;
 //   - graph open → first frame drawn, and the longest interval without a frame (frozen interface)
-//     from the click to three seconds after the first frame.
+//     from the click to three seconds after the first frame; then, while a slider sets the physics
+//     going and while a node is dragged, window frames, graph draws and physics sub-steps per
+//     second, the longest frame gap and interface-thread task, and how far the dragged node trails
+//     the pointer: with the physics in its worker, and again on the interface thread.
 // References measured in the same run over the same files: a warm `cat` of every file, `rg -c -i`
 // of one word over the folder, and a naive Node read of every file with a `yaml` parse of its
 // frontmatter (the open goal is a ratio to that). Nothing here asserts a time.
@@ -26,7 +29,7 @@ import {
   rmSync,
   writeFileSync,
 } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parse as parseYaml } from 'yaml';
 import { serializeThought } from '../../ui/model/thoughtFile';
@@ -210,10 +213,40 @@ interface Figures {
   nextKey: number | null;
   keyFrozen: number | null;
   open: number | null;
-  graphFirst: number | null;
-  graphFrozen: number | null;
-  graphFps: number | null;
-  graphCaption: string;
+  graph: GraphFigures | null;
+}
+
+/**
+ * Per second while a period ran: window frames, graph draws, physics sub-steps; its longest frame
+ * gap, and the longest the interface thread was busy without a break.
+ */
+interface GraphPeriod {
+  fps: number;
+  draws: number;
+  steps: number;
+  frozen: number;
+  blocked: number;
+}
+
+/** A drag, then physics set going by a slider; `engine` says where the physics ran. */
+interface GraphMotion {
+  engine: string;
+  physics: GraphPeriod;
+  /** The median distance in pixels between the pointer and the dragged node as drawn. */
+  drag: GraphPeriod & { lag: number | null };
+}
+
+interface GraphFigures {
+  first: number;
+  frozen: number;
+  fps: number;
+  caption: string;
+  /** The graph as it opens (its physics in a worker where one starts). */
+  worker: GraphMotion;
+  /** The same with the physics on the interface thread (no worker), as a reference. */
+  main: GraphMotion;
+  /** The machine's one-minute load average when the graph measurement ended. */
+  load: number;
 }
 
 async function measure(workspace: Workspace): Promise<Figures> {
@@ -250,10 +283,7 @@ async function measure(workspace: Workspace): Promise<Figures> {
       nextKey: null,
       keyFrozen: null,
       open: null,
-      graphFirst: null,
-      graphFrozen: null,
-      graphFps: null,
-      graphCaption: '',
+      graph: null,
     };
     if (workspace.count === 0) return figures;
 
@@ -334,15 +364,17 @@ async function measure(workspace: Workspace): Promise<Figures> {
     figures.keyFrozen = keys.frozen;
     await sleep(500);
 
-    // Graph: the click to the first frame drawn, then three seconds of it running.
-    const graph = await inPage<{ first: number; frozen: number; fps: number; caption: string }>(
+    // Graph: the click to the first frame drawn, then three seconds of it at rest; then physics
+    // and a drag, with the physics in its worker and again on the interface thread.
+    const graph = await inPage<Omit<GraphFigures, 'load'>>(
       app,
       `
       const gaps = window.benchGaps();
       const start = performance.now();
       document.querySelector('[data-testid="tab-graph"]').click();
+      const canvas = () => document.querySelector('[data-testid="graph-canvas"]');
       await window.benchUntil(() => {
-        const probe = document.querySelector('[data-testid="graph-canvas"]')?.graphProbe;
+        const probe = canvas()?.graphProbe;
         return probe && probe.renders() > 0;
       }, 300000);
       const first = performance.now() - start;
@@ -353,13 +385,91 @@ async function measure(workspace: Workspace): Promise<Figures> {
       const fps = frames / ((performance.now() - framesAtFirst) / 1000);
       const frozen = gaps().longest;
       const caption = document.querySelector('.graph-caption')?.textContent ?? '';
+      const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+      // A three-second drag of the node nearest the canvas centre round a circle of 80 pixels,
+      // the pointer moving every 16 ms as a mouse does (first, while the graph is at rest and
+      // drawn where it is, so the press finds the node); the lag is the distance between the
+      // pointer and where the node is drawn. Then three seconds of physics set going by a slider.
+      // Per period: window frames, graph draws and physics sub-steps per second, the longest gap
+      // between frames, and the longest the interface thread was busy (a chain of zero timers).
+      const motion = async () => {
+        const probe = canvas().graphProbe;
+        const period = async (task) => {
+          const at = performance.now();
+          const renders = probe.renders();
+          const subSteps = probe.subSteps();
+          const watch = window.benchGaps();
+          let blocked = 0;
+          let last = performance.now();
+          let timing = true;
+          const tick = () => {
+            const now = performance.now();
+            blocked = Math.max(blocked, now - last);
+            last = now;
+            if (timing) setTimeout(tick, 0);
+          };
+          setTimeout(tick, 0);
+          const extra = await task();
+          timing = false;
+          const { frames, longest } = watch();
+          const seconds = (performance.now() - at) / 1000;
+          return { fps: frames / seconds, draws: (probe.renders() - renders) / seconds,
+            steps: (probe.subSteps() - subSteps) / seconds, frozen: longest, blocked, ...extra };
+        };
+        const box = canvas().getBoundingClientRect();
+        let key = null;
+        let best = Infinity;
+        for (const k of probe.nodeKeys()) {
+          const p = probe.nodePosition(k);
+          const d = Math.hypot(p.x - box.width / 2, p.y - box.height / 2);
+          if (d < best) { best = d; key = k; }
+        }
+        const from = probe.nodePosition(key);
+        const mouse = (type, x, y, target) => target.dispatchEvent(new MouseEvent(type, { bubbles: true,
+          cancelable: true, clientX: box.left + x, clientY: box.top + y, button: 0, buttons: type === 'mouseup' ? 0 : 1 }));
+        const drag = await period(async () => {
+          mouse('mousedown', from.x, from.y, document.elementFromPoint(box.left + from.x, box.top + from.y));
+          const lags = [];
+          const began = performance.now();
+          let pointer = from;
+          while (performance.now() - began < 3000) {
+            const drawn = probe.nodePosition(key);
+            if (performance.now() - began > 500) lags.push(Math.hypot(drawn.x - pointer.x, drawn.y - pointer.y));
+            const angle = ((performance.now() - began) / 3000) * 2 * Math.PI;
+            pointer = { x: from.x + 80 * Math.sin(angle), y: from.y + 80 - 80 * Math.cos(angle) };
+            mouse('mousemove', pointer.x, pointer.y, document);
+            await sleep(16);
+          }
+          mouse('mouseup', pointer.x, pointer.y, document);
+          lags.sort((a, b) => a - b);
+          return { lag: lags.length ? lags[Math.floor(lags.length / 2)] : null };
+        });
+        const slider = document.querySelector('[data-testid="graph-physics-repulsion"]');
+        const physics = await period(async () => {
+          window.benchSetValue(slider, String(Number(slider.value) === 95 ? 90 : 95));
+          await sleep(3000);
+          return {};
+        });
+        return { engine: canvas().dataset.physics ?? 'main', physics, drag };
+      };
+      const worker = await motion();
       document.querySelector('[data-testid="tab-thoughts"]').click();
-      return { first, frozen, fps, caption };`,
+      await sleep(1500);
+
+      // The same on the interface thread, as before the worker and wherever none can start: the
+      // view falls back to it when making a worker fails.
+      const Worker = window.Worker;
+      window.Worker = function () { throw new Error('No worker for the reference run'); };
+      document.querySelector('[data-testid="tab-graph"]').click();
+      await window.benchUntil(() => canvas()?.graphProbe?.renders() > 0, 300000);
+      await sleep(1000);
+      const main = await motion();
+      window.Worker = Worker;
+      document.querySelector('[data-testid="tab-thoughts"]').click();
+      return { first, frozen, fps, caption, worker, main };`,
     );
-    figures.graphFirst = graph.first;
-    figures.graphFrozen = graph.frozen;
-    figures.graphFps = graph.fps;
-    figures.graphCaption = graph.caption;
+    figures.graph = { ...graph, load: loadavg()[0]! };
     await sleep(1500);
     figures.memoryAfter = pssMb(appProcesses(workspace));
     return figures;
@@ -402,10 +512,21 @@ for (const size of [0, ...sizes]) {
       `keystroke → results       first ${f(figures.firstKey)} ms${ratio(figures.firstKey, refs.rg)} of rg, next ${f(figures.nextKey)} ms${ratio(figures.nextKey, refs.rg)} of rg, longest frame gap ${f(figures.keyFrozen)} ms`,
     );
     console.log(`open thought → painted    ${f(figures.open)} ms`);
+    const g = figures.graph;
+    if (!g) continue;
+    const period = (p: GraphPeriod) =>
+      `${f(p.fps, 1)} frames/s, ${f(p.draws, 1)} draws/s, ${f(p.steps)} sub-steps/s (120 is real time), ` +
+      `longest frame gap ${f(p.frozen)} ms, thread busy ≤ ${f(p.blocked)} ms`;
     console.log(
-      `graph open → first frame  ${f(figures.graphFirst)} ms, longest frame gap ${f(figures.graphFrozen)} ms, ${f(figures.graphFps, 1)} frames/s after`,
+      `graph open → first frame  ${f(g.first)} ms, longest frame gap ${f(g.frozen)} ms, ${f(g.fps, 1)} frames/s after`,
     );
-    console.log(`graph caption             ${figures.graphCaption.replace(/\s+/g, ' ').trim()}`);
+    console.log(`graph load average        ${f(g.load, 2)} (one minute, 2 cores)`);
+    for (const m of [g.worker, g.main]) {
+      const where = m.engine.padEnd(6);
+      console.log(`graph physics (${where})   ${period(m.physics)}`);
+      console.log(`graph drag (${where})      ${period(m.drag)}, pointer to node ${f(m.drag.lag, 1)} px`);
+    }
+    console.log(`graph caption             ${g.caption.replace(/\s+/g, ' ').trim()}`);
   } finally {
     if (!keep) rmSync(workspace.root, { recursive: true, force: true });
   }

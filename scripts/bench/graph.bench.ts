@@ -3,7 +3,8 @@
 import { forceLink, forceManyBody, forceSimulation, forceX, forceY } from 'd3-force';
 import type { SimulationNodeDatum } from 'd3-force';
 import { buildThoughtGraph } from '../../ui/graph/buildThoughtGraph';
-import { createSimulationState, type SpringKind } from '../../ui/graph/simulationState';
+import { createSimulationState } from '../../ui/graph/simulation';
+import type { SpringKind } from '../../ui/graph/simulationState';
 import { createScratch, subStep } from '../../ui/graph/simulationStep';
 import type { Thought } from '../../ui/model/records';
 import { median, random } from './support';

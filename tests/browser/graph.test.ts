@@ -137,6 +137,8 @@ describe('graph view', () => {
     expect(await page.getByTestId('graph-view').isVisible()).toBe(true);
     const moved = await page.evaluate(probeScript.nodePosition, seeds.id);
     expect(Math.hypot(moved!.x - start.x, moved!.y - start.y)).toBeGreaterThan(20);
+    // The physics ran in its worker, under the page's content security policy.
+    expect(await page.getByTestId('graph-canvas').getAttribute('data-physics')).toBe('worker');
 
     // A press that moves less than 3 pixels is a click.
     const target = await nodeOnPage(page, taxes.id);
@@ -272,6 +274,30 @@ describe('graph view', () => {
     expect(await readProbe(page, 'nodeColor', pond.id)).toBe('#8cafd9');
     expect(await readProbe(page, 'labelColor')).toBe('#e0e7f0');
     await saveScreenshot(page, 'graph-dark');
+  });
+
+  it('runs the physics on the page itself when no worker can start', async () => {
+    context = await newAppContext(browser);
+    await context.addInitScript(() => {
+      window.Worker = class {
+        constructor() {
+          throw new DOMException('Refused to create a worker', 'SecurityError');
+        }
+      } as unknown as typeof Worker;
+    });
+    await seedWorkspace(context, workspaceFiles(thoughts));
+    const { page, errors } = await openApp(context);
+    await page.getByTestId('graph-view').waitFor();
+    const start = await nodeOnPage(page, pond.id);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x - 50, start.y + 40, { steps: 8 });
+    await page.mouse.move(start.x - 100, start.y + 80, { steps: 8 });
+    await page.mouse.up();
+    const moved = await page.evaluate(probeScript.nodePosition, pond.id);
+    expect(Math.hypot(moved!.x - start.x, moved!.y - start.y)).toBeGreaterThan(20);
+    expect(await page.getByTestId('graph-canvas').getAttribute('data-physics')).toBe('main');
+    expect(errors).toEqual([]);
   });
 
   it('keeps every thought reachable from the index when WebGL is unavailable', async () => {

@@ -6,15 +6,14 @@ import { useStore } from 'zustand';
 import { appStore, workspaceCommands, type AppState } from '../model/store';
 import type { GraphPhysics } from '../model/records';
 import { getTranslator } from '../shell/i18n';
-import { buildThoughtGraph } from './buildThoughtGraph';
 import { GraphCanvas, WEBGL_UNAVAILABLE } from './GraphCanvas';
-import { mostConnected } from './graphBudget';
 import { filterGraphThoughts, graphEmptyState, tagChoices } from './graphFilter';
 import { GraphToolbar } from './GraphToolbar';
 import { PhysicsPanel } from './PhysicsPanel';
 import { physicsToSave, savedPhysics, withPhysicsValue, type PhysicsKey } from './physicsPanel';
 import { PHYSICS_KEYS } from './simulationState';
 import { ThoughtIndex } from './ThoughtIndex';
+import { useThoughtGraph } from './useThoughtGraph';
 import './GraphView.css';
 
 const selectThoughts = (state: AppState) => state.thoughts;
@@ -65,9 +64,9 @@ export function GraphView() {
   }
 
   const shown = useMemo(() => filterGraphThoughts(thoughts, { search, tag }), [thoughts, search, tag]);
-  // A large workspace draws its most connected part; the caption says how much of it.
-  const drawn = useMemo(() => mostConnected(shown), [shown]);
-  const graph = useMemo(() => buildThoughtGraph(drawn, detailed, sharedTags), [drawn, detailed, sharedTags]);
+  // Built after the view paints; a large workspace draws its most connected part, and the caption
+  // says how much of it.
+  const built = useThoughtGraph(shown, detailed, sharedTags);
   const tags = useMemo(() => tagChoices(thoughts, tag), [thoughts, tag]);
 
   const changeValue = useCallback(
@@ -82,7 +81,7 @@ export function GraphView() {
     savePhysics(defaults);
   };
 
-  const empty = graph.order === 0 ? graphEmptyState(thoughts.length > 0) : null;
+  const empty = shown.length === 0 ? graphEmptyState(thoughts.length > 0) : null;
 
   return (
     <section className="graph-view" aria-label={t.t('Graph')} data-testid="graph-view">
@@ -118,17 +117,21 @@ export function GraphView() {
               {t.t(WEBGL_UNAVAILABLE)}
             </p>
           )}
-          <GraphCanvas
-            graph={graph}
-            physics={values}
-            savedPhysics={saved}
-            thoughtCount={shown.length}
-            drawnCount={drawn.length}
-            t={t}
-            onOpen={openThought}
-            onRendererFailed={setRendererFailed}
-            failed={rendererFailed}
-          />
+          {built ? (
+            <GraphCanvas
+              graph={built.graph}
+              physics={values}
+              savedPhysics={saved}
+              thoughtCount={shown.length}
+              drawnCount={built.drawnCount}
+              t={t}
+              onOpen={openThought}
+              onRendererFailed={setRendererFailed}
+              failed={rendererFailed}
+            />
+          ) : (
+            <div className="graph-stage" data-testid="graph-building" aria-busy="true" />
+          )}
         </>
       )}
       <ThoughtIndex

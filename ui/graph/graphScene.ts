@@ -7,7 +7,7 @@ import type { SigmaNodeEventPayload, SigmaStageEventPayload } from 'sigma/types'
 import type { GraphPhysics } from '../model/records';
 import type { GraphEdgeAttributes, GraphNodeAttributes, ThoughtGraph } from './buildThoughtGraph';
 import { noDrag, clickOpens, moveDrag, pressNode, releaseDrag, type DragState } from './dragGesture';
-import { FrameLoop, SubStepBudget, subStepsRun, windowFrames, type FrameScheduler } from './frameLoop';
+import { FrameLoop, windowFrames, type FrameScheduler } from './frameLoop';
 import { readGraphTheme, recolourGraph, sameGraphTheme, type GraphTheme } from './graphColors';
 import { drawNodeHover, drawNodeLabel, LABEL_FONT, LABEL_SIZE, type LabelStyle } from './graphLabels';
 import {
@@ -19,8 +19,8 @@ import {
   nodeOverride,
   type HoverState,
 } from './hoverHighlight';
-import { GraphSimulation } from './simulation';
-import { STEP_SECONDS } from './simulationState';
+import { PhysicsEngine, type PhysicsEngineKind, type PhysicsWorkerPort } from './physicsEngine';
+import { canStartWorkers, startPhysicsWorker } from './physicsWorkerStart';
 
 type Renderer = Sigma<GraphNodeAttributes, GraphEdgeAttributes>;
 type RendererSettings = Settings<GraphNodeAttributes, GraphEdgeAttributes>;
@@ -46,11 +46,16 @@ export interface GraphProbe {
   labelColor(): string | null;
   cameraRatio(): number;
   moving(): boolean;
-  /** Physics frames and sub-steps run so far, and the milliseconds they took. */
+  /** Where the physics runs: in a worker, or on the interface thread. */
+  engine(): PhysicsEngineKind;
+  /**
+   * Position updates written into the graph so far and the interface-thread milliseconds they
+   * took (with the sub-steps themselves when they run on that thread), and sub-steps run.
+   */
   physicsFrames(): number;
   subSteps(): number;
   physicsMs(): number;
-  /** The running average cost of one sub-step, in milliseconds. */
+  /** The running average cost of one sub-step, in milliseconds, wherever it runs. */
   subStepMs(): number;
   /** Renderer draws so far and the main-thread milliseconds they took (GPU work not included). */
   renders(): number;
@@ -67,7 +72,11 @@ export interface GraphSceneOptions {
   /** The element whose custom properties hold the theme. */
   root?: HTMLElement;
   frames?: FrameScheduler;
+  /** Starts the physics worker; null keeps the physics on the interface thread. */
+  createWorker?: (() => PhysicsWorkerPort) | null;
 }
+
+const defaultWorker = canStartWorkers ? startPhysicsWorker : null;
 
 function isTouchEvent(event: Event): event is TouchEvent {
   return typeof TouchEvent !== 'undefined' && event instanceof TouchEvent;
@@ -79,7 +88,7 @@ export class GraphScene {
   private readonly root: HTMLElement;
   private readonly onOpen: GraphSceneOptions['onOpen'];
   private readonly renderer: Renderer;
-  private simulation: GraphSimulation;
+  private readonly physics: PhysicsEngine;
   private theme: GraphTheme;
   private hover: HoverState = idleHover;
   private drag: DragState = noDrag;
@@ -89,16 +98,11 @@ export class GraphScene {
    */
   private hoveredNode: string | null = null;
   private reducedMotion: boolean;
-  private readonly budget = new SubStepBudget();
-  private readonly physicsLoop: FrameLoop;
   private readonly hoverLoop: FrameLoop;
   private readonly themeObserver: MutationObserver;
   private readonly resizeObserver: ResizeObserver | null;
   private readonly motionQuery: MediaQueryList | null;
   private destroyed = false;
-  private physicsFrames = 0;
-  private subStepCount = 0;
-  private physicsMs = 0;
   private renderCount = 0;
   private renderMs = 0;
   private renderStarted = 0;
@@ -130,11 +134,20 @@ export class GraphScene {
     this.reducedMotion = this.motionQuery?.matches ?? false;
     this.motionQuery?.addEventListener('change', this.onMotionPreference);
 
-    this.simulation = new GraphSimulation(graph, options.physics);
+    this.physics = new PhysicsEngine({
+      graph,
+      physics: options.physics,
+      paused: this.reducedMotion,
+      frames,
+      createWorker: options.createWorker === undefined ? defaultWorker : options.createWorker,
+      // Automation and the benchmarks read where the physics runs from the canvas area.
+      onEngine: (kind) => {
+        container.dataset.physics = kind;
+      },
+    });
     // Moving nodes must not refit the camera: the frame stays where the graph first was.
     this.renderer.setCustomBBox(this.renderer.getBBox());
 
-    this.physicsLoop = new FrameLoop((seconds) => this.stepPhysics(seconds), frames);
     this.hoverLoop = new FrameLoop((seconds) => this.stepHover(seconds), frames);
 
     this.renderer.on('enterNode', this.onEnterNode);
@@ -160,7 +173,7 @@ export class GraphScene {
 
   /** Whether the physics is running. */
   get moving(): boolean {
-    return this.simulation.active;
+    return this.physics.active;
   }
 
   get cameraRatio(): number {
@@ -169,8 +182,7 @@ export class GraphScene {
 
   /** Feeds new physics values to the simulation; a change sets it moving. */
   configure(physics: GraphPhysics): void {
-    this.simulation.configure(physics);
-    this.startPhysics();
+    this.physics.configure(physics);
   }
 
   zoomIn(): void {
@@ -196,11 +208,12 @@ export class GraphScene {
       nodeColor: (key) => this.renderer.getNodeDisplayData(key)?.color ?? null,
       labelColor: () => this.renderer.getSetting('labelColor').color ?? null,
       cameraRatio: () => this.cameraRatio,
-      moving: () => this.simulation.active,
-      physicsFrames: () => this.physicsFrames,
-      subSteps: () => this.subStepCount,
-      physicsMs: () => this.physicsMs,
-      subStepMs: () => this.budget.averageCostMs,
+      moving: () => this.physics.active,
+      engine: () => this.physics.kind,
+      physicsFrames: () => this.physics.stats.frames,
+      subSteps: () => this.physics.stats.subSteps,
+      physicsMs: () => this.physics.stats.ms,
+      subStepMs: () => this.physics.stats.subStepMs,
       renders: () => this.renderCount,
       renderMs: () => this.renderMs,
     };
@@ -209,7 +222,7 @@ export class GraphScene {
   destroy(): void {
     if (this.destroyed) return;
     this.destroyed = true;
-    this.physicsLoop.stop();
+    this.physics.destroy();
     this.hoverLoop.stop();
     this.themeObserver.disconnect();
     this.resizeObserver?.disconnect();
@@ -219,6 +232,7 @@ export class GraphScene {
     window.removeEventListener('touchcancel', this.onTouchCancel);
     window.removeEventListener('blur', this.onRelease);
     this.container.classList.remove('dragging');
+    delete this.container.dataset.physics;
     this.renderer.kill();
   }
 
@@ -277,30 +291,6 @@ export class GraphScene {
     this.renderer.setSetting('defaultEdgeColor', theme.edge);
   }
 
-  private startPhysics(): void {
-    if (this.reducedMotion || this.destroyed || !this.simulation.active) return;
-    this.physicsLoop.start();
-  }
-
-  private stepPhysics(seconds: number): boolean {
-    const simulation = this.simulation;
-    if (!simulation.active) return false;
-    const before = simulation.accumulator;
-    const started = performance.now();
-    // Advanced and written apart (together exactly a `step`), so the budget learns the cost of the
-    // sub-steps alone and not of the renderer's work on the new positions.
-    const active = simulation.advance(seconds, this.budget.allowed());
-    const advanced = performance.now();
-    simulation.writePositions();
-    const subSteps = subStepsRun(before, seconds, simulation.accumulator, STEP_SECONDS);
-    // A simulation that came to rest emptied its accumulator, which says nothing about the cost.
-    if (active) this.budget.record(advanced - started, subSteps);
-    this.physicsMs += performance.now() - started;
-    this.physicsFrames++;
-    this.subStepCount += subSteps;
-    return active && !this.reducedMotion;
-  }
-
   private setHighlight(node: string | null): void {
     this.hover = highlight(this.hover, this.graph, node);
     if (this.reducedMotion) {
@@ -317,24 +307,18 @@ export class GraphScene {
     return isEasing(this.hover);
   }
 
-  private rebuildSimulation(): void {
-    const physics = this.simulation.settings;
-    this.simulation = new GraphSimulation(this.graph, physics);
-    if (this.drag.node !== null) this.simulation.grab(this.drag.node);
-  }
-
   /** Ends a drag; the highlight goes to `under`, the node now under the pointer, if any. */
   private endDrag(cancelled: boolean, under: string | null): void {
     if (this.drag.node === null) {
       if (cancelled) this.drag = releaseDrag(this.drag, true);
       return;
     }
-    this.simulation.release();
+    this.physics.release();
     this.drag = releaseDrag(this.drag, cancelled);
     this.container.classList.remove('dragging');
     this.setHighlight(under);
     // Positions were set directly: a simulation built before would pull them back.
-    if (this.reducedMotion) this.rebuildSimulation();
+    if (this.reducedMotion) this.physics.rebuild();
   }
 
   private readonly onEnterNode = ({ node }: SigmaNodeEventPayload): void => {
@@ -351,7 +335,7 @@ export class GraphScene {
     const touch = isTouchEvent(event.original);
     this.drag = pressNode(node, event.x, event.y, touch ? 'touch' : 'mouse');
     this.setHighlight(node);
-    this.simulation.grab(node);
+    this.physics.grab(node);
     if (!this.renderer.getCustomBBox()) this.renderer.setCustomBBox(this.renderer.getBBox());
     preventSigmaDefault();
   };
@@ -383,8 +367,7 @@ export class GraphScene {
     if (this.reducedMotion) {
       this.graph.mergeNodeAttributes(node, { x, y });
     } else {
-      this.simulation.move(x, y);
-      this.startPhysics();
+      this.physics.move(x, y);
     }
   };
 
@@ -415,8 +398,8 @@ export class GraphScene {
 
   private readonly onMotionPreference = (): void => {
     this.reducedMotion = this.motionQuery?.matches ?? false;
-    this.physicsLoop.stop();
-    this.rebuildSimulation();
+    this.physics.setPaused(this.reducedMotion);
+    this.physics.rebuild();
     if (this.reducedMotion && isEasing(this.hover)) {
       this.hoverLoop.stop();
       this.setHighlight(this.hover.target === 1 ? this.hover.node : null);

@@ -7,11 +7,13 @@
 import type { AbstractGraph, Attributes } from 'graphology-types';
 import { defaultGraphPhysics } from '../model/records';
 import type { GraphPhysics } from '../model/records';
+import { restoreControls, type PhysicsControls } from './physicsProtocol';
 import { advanceSimulation, createScratch, type SimulationScratch } from './simulationStep';
 import {
   configureState,
   copyPhysics,
-  createSimulationState,
+  isUsablePhysics,
+  springKindCode,
   grabBody,
   moveTarget,
   releaseBody,
@@ -33,35 +35,148 @@ export interface Point {
   y: number;
 }
 
+export interface SpringList {
+  a: readonly number[];
+  b: readonly number[];
+  kind: readonly SpringKind[];
+}
+
+/**
+ * A resting state from body positions and edges. An edge whose two ends are the same body adds no
+ * spring and no degree; a position that is not a finite number starts at 0 so that it cannot
+ * spread NaN through the tree and the springs.
+ */
+export function createSimulationState(
+  x: ArrayLike<number>,
+  y: ArrayLike<number>,
+  edges: SpringList,
+  physics: GraphPhysics = defaultGraphPhysics,
+): SimulationState {
+  const count = Math.min(x.length, y.length);
+  const state: SimulationState = {
+    count,
+    x: new Float64Array(count),
+    y: new Float64Array(count),
+    vx: new Float64Array(count),
+    vy: new Float64Array(count),
+    springCount: 0,
+    springA: new Int32Array(0),
+    springB: new Int32Array(0),
+    springKind: new Uint8Array(0),
+    degree: new Int32Array(count),
+    settings: copyPhysics(isUsablePhysics(physics) ? physics : defaultGraphPhysics),
+    grabbed: -1,
+    targetX: 0,
+    targetY: 0,
+    accumulator: 0,
+    quietSteps: 0,
+    settlingSteps: 0,
+    active: false,
+  };
+  for (let i = 0; i < count; i++) {
+    const px = x[i]!;
+    const py = y[i]!;
+    state.x[i] = Number.isFinite(px) ? px : 0;
+    state.y[i] = Number.isFinite(py) ? py : 0;
+  }
+
+  const edgeCount = Math.min(edges.a.length, edges.b.length, edges.kind.length);
+  const springA = new Int32Array(edgeCount);
+  const springB = new Int32Array(edgeCount);
+  const springKind = new Uint8Array(edgeCount);
+  let springs = 0;
+  for (let e = 0; e < edgeCount; e++) {
+    const a = edges.a[e]!;
+    const b = edges.b[e]!;
+    if (a === b || !(a >= 0 && a < count && b >= 0 && b < count)) continue;
+    springA[springs] = a;
+    springB[springs] = b;
+    springKind[springs] = springKindCode(edges.kind[e]);
+    state.degree[a]!++;
+    state.degree[b]!++;
+    springs++;
+  }
+  state.springCount = springs;
+  state.springA = springA.slice(0, springs);
+  state.springB = springB.slice(0, springs);
+  state.springKind = springKind.slice(0, springs);
+  return state;
+}
+
+/** The bodies of a graph: its node keys in body order and the body number of each key. */
+export interface GraphBodies {
+  keys: readonly string[];
+  indexByKey: ReadonlyMap<string, number>;
+}
+
+/**
+ * A resting simulation state of the graph as it stands: a body per node at the node's position, in
+ * node order, and a spring per edge. Also what a worker is handed to run the physics elsewhere.
+ */
+export function graphSimulationState(
+  graph: SimulatedGraph,
+  physics: GraphPhysics = defaultGraphPhysics,
+): GraphBodies & { state: SimulationState } {
+  const keys: string[] = [];
+  const indexByKey = new Map<string, number>();
+  const xs: number[] = [];
+  const ys: number[] = [];
+  graph.forEachNode((key, attributes) => {
+    indexByKey.set(key, keys.length);
+    keys.push(key);
+    xs.push(attributes.x);
+    ys.push(attributes.y);
+  });
+  const a: number[] = [];
+  const b: number[] = [];
+  const kind: SpringKind[] = [];
+  graph.forEachEdge((_edge, attributes, source, target) => {
+    a.push(indexByKey.get(source)!);
+    b.push(indexByKey.get(target)!);
+    kind.push(attributes.kind as SpringKind);
+  });
+  return { keys, indexByKey, state: createSimulationState(xs, ys, { a, b, kind }, physics) };
+}
+
+/** Writes body positions into their nodes' `x` and `y`, all nodes in one update. */
+export function writeBodyPositions(
+  graph: SimulatedGraph,
+  bodies: GraphBodies,
+  x: ArrayLike<number>,
+  y: ArrayLike<number>,
+): void {
+  const { keys, indexByKey } = bodies;
+  let next = 0;
+  graph.updateEachNodeAttributes(
+    (key, attributes) => {
+      // Nodes come in insertion order, which is body order, unless the graph changed since.
+      const i = keys[next] === key ? next : indexByKey.get(key);
+      next++;
+      if (i === undefined) return attributes;
+      attributes.x = x[i]!;
+      attributes.y = y[i]!;
+      return attributes;
+    },
+    { attributes: ['x', 'y'] },
+  );
+}
+
 export class GraphSimulation {
   readonly graph: SimulatedGraph;
   /** Node keys in body order. */
   readonly keys: readonly string[];
-  private readonly indexByKey = new Map<string, number>();
+  private readonly indexByKey: ReadonlyMap<string, number>;
+  private readonly bodies: GraphBodies;
   private readonly state: SimulationState;
   private readonly scratch: SimulationScratch;
 
   constructor(graph: SimulatedGraph, physics: GraphPhysics = defaultGraphPhysics) {
     this.graph = graph;
-    const keys: string[] = [];
-    const xs: number[] = [];
-    const ys: number[] = [];
-    graph.forEachNode((key, attributes) => {
-      this.indexByKey.set(key, keys.length);
-      keys.push(key);
-      xs.push(attributes.x);
-      ys.push(attributes.y);
-    });
-    const a: number[] = [];
-    const b: number[] = [];
-    const kind: SpringKind[] = [];
-    graph.forEachEdge((_edge, attributes, source, target) => {
-      a.push(this.indexByKey.get(source)!);
-      b.push(this.indexByKey.get(target)!);
-      kind.push(attributes.kind as SpringKind);
-    });
+    const { keys, indexByKey, state } = graphSimulationState(graph, physics);
     this.keys = keys;
-    this.state = createSimulationState(xs, ys, { a, b, kind }, physics);
+    this.indexByKey = indexByKey;
+    this.bodies = { keys, indexByKey };
+    this.state = state;
     this.scratch = createScratch(keys.length);
   }
 
@@ -174,20 +289,14 @@ export class GraphSimulation {
 
   /** Writes every body's position into its node's `x` and `y`, all nodes in one update. */
   writePositions(): void {
-    const { x, y } = this.state;
-    const keys = this.keys;
-    let next = 0;
-    this.graph.updateEachNodeAttributes(
-      (key, attributes) => {
-        // Nodes come in insertion order, which is body order, unless the graph changed since.
-        const i = keys[next] === key ? next : this.indexByKey.get(key);
-        next++;
-        if (i === undefined) return attributes;
-        attributes.x = x[i]!;
-        attributes.y = y[i]!;
-        return attributes;
-      },
-      { attributes: ['x', 'y'] },
-    );
+    writeBodyPositions(this.graph, this.bodies, this.state.x, this.state.y);
+  }
+
+  /**
+   * Takes over controls sent to a simulation that ran elsewhere (see `restoreControls`): the
+   * values, the grab and drag target, and whether it moves.
+   */
+  restore(controls: PhysicsControls): void {
+    restoreControls(this.state, controls);
   }
 }

@@ -3,7 +3,8 @@
 // Bodies and springs live in typed arrays indexed by body number (a node's place in the graph's
 // node order). Everything here is plain data that structured cloning copies and whose buffers can be
 // transferred, so the stepping can move to a Web Worker without changing a single result.
-import { defaultGraphPhysics } from '../model/records';
+// Types only from the records: the physics worker bundles this file, and the records' schemas would
+// bring the whole schema library along.
 import type { GraphPhysics } from '../model/records';
 
 /** The fixed simulation step: 1/120 second. */
@@ -75,74 +76,6 @@ export function copyPhysics(physics: GraphPhysics): GraphPhysics {
 
 export function samePhysics(a: GraphPhysics, b: GraphPhysics): boolean {
   return PHYSICS_KEYS.every((key) => a[key] === b[key]);
-}
-
-export interface SpringList {
-  a: readonly number[];
-  b: readonly number[];
-  kind: readonly SpringKind[];
-}
-
-/**
- * A resting state from body positions and edges. An edge whose two ends are the same body adds no
- * spring and no degree; a position that is not a finite number starts at 0 so that it cannot
- * spread NaN through the tree and the springs.
- */
-export function createSimulationState(
-  x: ArrayLike<number>,
-  y: ArrayLike<number>,
-  edges: SpringList,
-  physics: GraphPhysics = defaultGraphPhysics,
-): SimulationState {
-  const count = Math.min(x.length, y.length);
-  const state: SimulationState = {
-    count,
-    x: new Float64Array(count),
-    y: new Float64Array(count),
-    vx: new Float64Array(count),
-    vy: new Float64Array(count),
-    springCount: 0,
-    springA: new Int32Array(0),
-    springB: new Int32Array(0),
-    springKind: new Uint8Array(0),
-    degree: new Int32Array(count),
-    settings: copyPhysics(isUsablePhysics(physics) ? physics : defaultGraphPhysics),
-    grabbed: -1,
-    targetX: 0,
-    targetY: 0,
-    accumulator: 0,
-    quietSteps: 0,
-    settlingSteps: 0,
-    active: false,
-  };
-  for (let i = 0; i < count; i++) {
-    const px = x[i]!;
-    const py = y[i]!;
-    state.x[i] = Number.isFinite(px) ? px : 0;
-    state.y[i] = Number.isFinite(py) ? py : 0;
-  }
-
-  const edgeCount = Math.min(edges.a.length, edges.b.length, edges.kind.length);
-  const springA = new Int32Array(edgeCount);
-  const springB = new Int32Array(edgeCount);
-  const springKind = new Uint8Array(edgeCount);
-  let springs = 0;
-  for (let e = 0; e < edgeCount; e++) {
-    const a = edges.a[e]!;
-    const b = edges.b[e]!;
-    if (a === b || !(a >= 0 && a < count && b >= 0 && b < count)) continue;
-    springA[springs] = a;
-    springB[springs] = b;
-    springKind[springs] = springKindCode(edges.kind[e]);
-    state.degree[a]!++;
-    state.degree[b]!++;
-    springs++;
-  }
-  state.springCount = springs;
-  state.springA = springA.slice(0, springs);
-  state.springB = springB.slice(0, springs);
-  state.springKind = springKind.slice(0, springs);
-  return state;
 }
 
 // The controls below are what GraphSimulation exposes, as functions of the bare state, so a worker
