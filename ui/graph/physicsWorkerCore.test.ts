@@ -2,46 +2,14 @@ import { UndirectedGraph } from 'graphology';
 import { describe, expect, it } from 'vitest';
 import { defaultGraphPhysics } from '../model/records';
 import type { FromPhysicsWorker, PhysicsCommand, ToPhysicsWorker } from './physicsProtocol';
-import { PhysicsWorkerCore, type WorkerClock } from './physicsWorkerCore';
+import { PhysicsWorkerCore } from './physicsWorkerCore';
 import {
   createSimulationState,
   graphSimulationState,
   GraphSimulation,
   type PositionedNodeAttributes,
 } from './simulation';
-
-/** A clock that moves only when the test says so; `run` fires what falls due on the way. */
-function manualClock() {
-  let now = 0;
-  let next = 1;
-  const due = new Map<number, { at: number; callback: () => void }>();
-  const clock: WorkerClock = {
-    now: () => now,
-    later(callback, ms) {
-      due.set(next, { at: now + ms, callback });
-      return next++;
-    },
-    cancel(handle) {
-      due.delete(handle as number);
-    },
-  };
-  return {
-    clock,
-    pending: () => due.size,
-    /** Advances by `ms`, firing each timer at its time. */
-    run(ms: number) {
-      const end = now + ms;
-      for (;;) {
-        const [handle, timer] = [...due.entries()].sort((a, b) => a[1].at - b[1].at)[0] ?? [];
-        if (handle === undefined || !timer || timer.at > end) break;
-        due.delete(handle);
-        now = Math.max(now, timer.at);
-        timer.callback();
-      }
-      now = end;
-    },
-  };
-}
+import { manualTime } from './testSupport';
 
 type Positions = Extract<FromPhysicsWorker, { type: 'positions' }>;
 
@@ -60,7 +28,7 @@ function graph() {
 }
 
 function startedCore(paused = false) {
-  const time = manualClock();
+  const time = manualTime();
   const sent: FromPhysicsWorker[] = [];
   const core = new PhysicsWorkerCore((message) => sent.push(message), time.clock);
   const { state } = graphSimulationState(graph(), defaultGraphPhysics);
@@ -152,7 +120,7 @@ describe('PhysicsWorkerCore', () => {
   });
 
   it('reports a simulation it cannot step, and stops', () => {
-    const time = manualClock();
+    const time = manualTime();
     const sent: FromPhysicsWorker[] = [];
     const core = new PhysicsWorkerCore((message) => sent.push(message), time.clock);
     const state = createSimulationState([0, 1], [0, 1], { a: [], b: [], kind: [] });
