@@ -2,13 +2,17 @@
 // 1,000, 10,000 and 30,000 thoughts (the thought-file benchmark's generator, ~4 KB a thought) and an
 // empty one, each opened in the app under WebKitWebDriver. Run under a display:
 //   xvfb-run -a npx tsx scripts/bench-desktop/scale.ts [--sizes=1000,10000,30000] [--keep]
+//     [--parts=open,edit,search,graph]
+// (`--parts` measures only the named actions after the start, to iterate on one of them.)
 //
 // For each size, end to end in the running app:
 //   - start → usable: from starting the app to the sidebar showing its count and latest thoughts
 //     (the welcome screen for the empty workspace), by the wall clock;
 //   - memory: proportional set size (shared pages count once) of the app and its web processes,
 //     after loading and again after the searches and the graph;
-//   - edit → saved: pressing Save on an edited block to "Saved locally" painted;
+//   - edit → saved: pressing Save on an edited block to "Saved locally" painted; beside it the
+//     host's share: a `commit_files` round trip of one thought file of the same size, called
+//     straight through the bridge (page work is the rest);
 //   - keystroke → results painted: the first character of a search and each following one;
 //   - open thought → painted: a click on a sidebar row to its title on screen;
 //   - graph open → first frame drawn, and the longest interval without a frame (frozen interface)
@@ -39,6 +43,9 @@ const sizes = (args.find((a) => a.startsWith('--sizes='))?.slice(8) ?? '1000,100
   .split(',')
   .map(Number);
 const keep = args.includes('--keep');
+const parts = new Set(
+  (args.find((a) => a.startsWith('--parts='))?.slice(8) ?? 'open,edit,search,graph').split(','),
+);
 const QUERY = 'lantern';
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -206,6 +213,7 @@ interface Figures {
   memoryAfter: number;
   edit: number | null;
   editFrozen: number | null;
+  commitTrip: number | null;
   firstKey: number | null;
   nextKey: number | null;
   keyFrozen: number | null;
@@ -246,6 +254,7 @@ async function measure(workspace: Workspace): Promise<Figures> {
       memoryAfter: memoryLoaded,
       edit: null,
       editFrozen: null,
+      commitTrip: null,
       firstKey: null,
       nextKey: null,
       keyFrozen: null,
@@ -257,9 +266,9 @@ async function measure(workspace: Workspace): Promise<Figures> {
     };
     if (workspace.count === 0) return figures;
 
-    // Open thought: clicks on rows further down the list, one at a time.
+    // Open thought: clicks on rows further down the list, one at a time (the edit needs one open).
     const opens: number[] = [];
-    for (let row = 1; row <= 5; row += 1) {
+    for (let row = 1; row <= (parts.has('open') ? 5 : 1); row += 1) {
       opens.push(
         await inPage<number>(
           app,
@@ -275,12 +284,12 @@ async function measure(workspace: Workspace): Promise<Figures> {
       );
       await sleep(200);
     }
-    figures.open = median(opens);
+    if (parts.has('open')) figures.open = median(opens);
 
     // Edit → saved: one block of the open thought, five times.
     const edits: number[] = [];
     const editFreezes: number[] = [];
-    for (let round = 0; round < 5; round += 1) {
+    for (let round = 0; round < (parts.has('edit') ? 5 : 0); round += 1) {
       const [took, frozen] = await inPage<[number, number]>(
         app,
         `
@@ -303,13 +312,52 @@ async function measure(workspace: Workspace): Promise<Figures> {
       editFreezes.push(frozen);
       await sleep(300);
     }
-    figures.edit = median(edits);
-    figures.editFrozen = Math.max(...editFreezes);
+    if (parts.has('edit')) {
+      figures.edit = median(edits);
+      figures.editFrozen = Math.max(...editFreezes);
+      figures.commitTrip = await commitRoundTrip(app, workspace);
+    }
 
-    // Search: type the query one character at a time, then clear it.
-    const keys = await inPage<{ times: number[]; frozen: number }>(
-      app,
-      `
+    if (parts.has('search')) await measureSearch(app, figures);
+    if (parts.has('graph')) await measureGraph(app, figures);
+    figures.memoryAfter = pssMb(appProcesses(workspace));
+    return figures;
+  } finally {
+    await app.stop();
+  }
+}
+
+/**
+ * The host's share of a save: `commit_files` of one thought file, called straight through the
+ * bridge (no page work), median of ten. Each commit writes a line break onto the file and the next
+ * one takes it off again, so the file ends as the page knows it.
+ */
+async function commitRoundTrip(app: DesktopApp, workspace: Workspace): Promise<number> {
+  const path = `thoughts/${readdirSync(join(workspace.root, 'thoughts')).sort()[0]}`;
+  return inPage<number>(
+    app,
+    `
+    const host = window.__kaviloHost;
+    const path = ${JSON.stringify(path)};
+    const read = await host.invoke('read_files', { paths: [path] });
+    const text = read.files[path];
+    const times = [];
+    for (let i = 0; i < 10; i += 1) {
+      const [from, to] = i % 2 === 0 ? [text, text + '\\n'] : [text + '\\n', text];
+      const start = performance.now();
+      await host.invoke('commit_files', { changes: [{ path, content: to, expected: from }] });
+      times.push(performance.now() - start);
+    }
+    times.sort((a, b) => a - b);
+    return times[5];`,
+  );
+}
+
+async function measureSearch(app: DesktopApp, figures: Figures): Promise<void> {
+  // Search: type the query one character at a time, then clear it.
+  const keys = await inPage<{ times: number[]; frozen: number }>(
+    app,
+    `
       const field = document.querySelector('[data-testid="thought-search"]');
       field.focus();
       const query = ${JSON.stringify(QUERY)};
@@ -328,16 +376,18 @@ async function measure(workspace: Workspace): Promise<Figures> {
       document.querySelector('.thought-search-clear').click();
       await window.benchUntil(() => !document.querySelector('[data-testid="search-results"]'));
       return { times, frozen };`,
-    );
-    figures.firstKey = keys.times[0] ?? null;
-    figures.nextKey = median(keys.times.slice(1));
-    figures.keyFrozen = keys.frozen;
-    await sleep(500);
+  );
+  figures.firstKey = keys.times[0] ?? null;
+  figures.nextKey = median(keys.times.slice(1));
+  figures.keyFrozen = keys.frozen;
+  await sleep(500);
+}
 
-    // Graph: the click to the first frame drawn, then three seconds of it running.
-    const graph = await inPage<{ first: number; frozen: number; fps: number; caption: string }>(
-      app,
-      `
+async function measureGraph(app: DesktopApp, figures: Figures): Promise<void> {
+  // Graph: the click to the first frame drawn, then three seconds of it running.
+  const graph = await inPage<{ first: number; frozen: number; fps: number; caption: string }>(
+    app,
+    `
       const gaps = window.benchGaps();
       const start = performance.now();
       document.querySelector('[data-testid="tab-graph"]').click();
@@ -355,17 +405,12 @@ async function measure(workspace: Workspace): Promise<Figures> {
       const caption = document.querySelector('.graph-caption')?.textContent ?? '';
       document.querySelector('[data-testid="tab-thoughts"]').click();
       return { first, frozen, fps, caption };`,
-    );
-    figures.graphFirst = graph.first;
-    figures.graphFrozen = graph.frozen;
-    figures.graphFps = graph.fps;
-    figures.graphCaption = graph.caption;
-    await sleep(1500);
-    figures.memoryAfter = pssMb(appProcesses(workspace));
-    return figures;
-  } finally {
-    await app.stop();
-  }
+  );
+  figures.graphFirst = graph.first;
+  figures.graphFrozen = graph.frozen;
+  figures.graphFps = graph.fps;
+  figures.graphCaption = graph.caption;
+  await sleep(1500);
 }
 
 const f = (value: number | null, digits = 0) => (value === null ? '—' : value.toFixed(digits));
@@ -396,7 +441,8 @@ for (const size of [0, ...sizes]) {
     );
     if (size === 0) continue;
     console.log(
-      `edit → "Saved locally"    ${f(figures.edit)} ms, longest frame gap ${f(figures.editFrozen)} ms`,
+      `edit → "Saved locally"    ${f(figures.edit)} ms, longest frame gap ${f(figures.editFrozen)} ms; ` +
+        `host commit_files round trip of one thought ${f(figures.commitTrip, 1)} ms`,
     );
     console.log(
       `keystroke → results       first ${f(figures.firstKey)} ms${ratio(figures.firstKey, refs.rg)} of rg, next ${f(figures.nextKey)} ms${ratio(figures.nextKey, refs.rg)} of rg, longest frame gap ${f(figures.keyFrozen)} ms`,
