@@ -172,6 +172,21 @@ const helpers = `
       return { longest, frames };
     };
   };
+  // Each host call's command and when it was sent and answered, to split a save into the page's
+  // work before the commit, the commit's round trip and the page's work after it. The bridge looks
+  // the handler up on every call, so a wrapper placed here sees them all.
+  window.benchCalls = [];
+  {
+    const handler = window.webkit.messageHandlers.kavilo;
+    const post = handler.postMessage.bind(handler);
+    handler.postMessage = (text) => {
+      const call = { command: JSON.parse(text).command, sent: performance.now(), answered: null };
+      window.benchCalls.push(call);
+      const answer = post(text);
+      answer.then(() => { call.answered = performance.now(); }, () => { call.answered = performance.now(); });
+      return answer;
+    };
+  }
   window.benchSetValue = (element, value) => {
     const proto = element instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
     Object.getOwnPropertyDescriptor(proto, 'value').set.call(element, value);
@@ -214,6 +229,8 @@ interface Figures {
   edit: number | null;
   editFrozen: number | null;
   commitTrip: number | null;
+  /** Medians of the page's work before the save's commit, the commit's round trip, and after it. */
+  editSplit: [number, number, number] | null;
   firstKey: number | null;
   nextKey: number | null;
   keyFrozen: number | null;
@@ -255,6 +272,7 @@ async function measure(workspace: Workspace): Promise<Figures> {
       edit: null,
       editFrozen: null,
       commitTrip: null,
+      editSplit: null,
       firstKey: null,
       nextKey: null,
       keyFrozen: null,
@@ -289,8 +307,9 @@ async function measure(workspace: Workspace): Promise<Figures> {
     // Edit → saved: one block of the open thought, five times.
     const edits: number[] = [];
     const editFreezes: number[] = [];
+    const editSplits: [number, number, number][] = [];
     for (let round = 0; round < (parts.has('edit') ? 5 : 0); round += 1) {
-      const [took, frozen] = await inPage<[number, number]>(
+      const [took, frozen, split] = await inPage<[number, number, [number, number, number] | null]>(
         app,
         `
         document.querySelector('[data-testid="block-card"] button[aria-label="Edit block"]').click();
@@ -306,15 +325,24 @@ async function measure(workspace: Workspace): Promise<Figures> {
           document.querySelector('[data-testid="save-status"]').classList.contains('save-status-saved'));
         await window.benchFrame();
         const took = performance.now() - start;
-        return [took, gaps().longest];`,
+        const commit = window.benchCalls.find((call) => call.command === 'commit_files' && call.sent >= start);
+        const split = commit && commit.answered !== null
+          ? [commit.sent - start, commit.answered - commit.sent, start + took - commit.answered]
+          : null;
+        return [took, gaps().longest, split];`,
       );
       edits.push(took);
       editFreezes.push(frozen);
+      if (split) editSplits.push(split);
       await sleep(300);
     }
     if (parts.has('edit')) {
       figures.edit = median(edits);
       figures.editFrozen = Math.max(...editFreezes);
+      if (editSplits.length > 0) {
+        const part = (pick: (split: [number, number, number]) => number) => median(editSplits.map(pick));
+        figures.editSplit = [part((s) => s[0]), part((s) => s[1]), part((s) => s[2])];
+      }
       figures.commitTrip = await commitRoundTrip(app, workspace);
     }
 
@@ -444,6 +472,12 @@ for (const size of [0, ...sizes]) {
       `edit → "Saved locally"    ${f(figures.edit)} ms, longest frame gap ${f(figures.editFrozen)} ms; ` +
         `host commit_files round trip of one thought ${f(figures.commitTrip, 1)} ms`,
     );
+    if (figures.editSplit) {
+      const [before, trip, after] = figures.editSplit;
+      console.log(
+        `  of which                page before the commit ${f(before)} ms, commit_files round trip ${f(trip)} ms, page after it ${f(after)} ms`,
+      );
+    }
     console.log(
       `keystroke → results       first ${f(figures.firstKey)} ms${ratio(figures.firstKey, refs.rg)} of rg, next ${f(figures.nextKey)} ms${ratio(figures.nextKey, refs.rg)} of rg, longest frame gap ${f(figures.keyFrozen)} ms`,
     );
