@@ -1,8 +1,9 @@
 // The cost of one commit, in time and in bytes and steps that reach the disk, for the batches the
 // app sends most: one edited thought, and a rename that rewrites links in eight other thoughts
 // (one file deleted, one created, eight replaced). Runs in process over a workspace of 1,000
-// thoughts of ~4 KB (or as many as the third argument says) on the real file system, counting through the file system seam. Built against
-// two versions of the store by scripts/bench-commit.sh, so both sets of figures come from one run.
+// thoughts of ~4 KB (or as many as the third argument says) on the real file system, counting
+// through the file system seam. Built against two versions of the store by scripts/bench-commit.sh,
+// so both sets of figures come from one run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
