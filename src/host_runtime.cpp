@@ -20,23 +20,24 @@ void HostRuntime::start(const std::filesystem::path& root, FileSystem& fileSyste
 }
 
 void HostRuntime::handleMessage(const std::string& message, Reply reply, const PostToMain& postToMain) {
-    if (!store_) return reply(fail("The workspace is not ready"));
+    auto answerNow = [&reply](Result<std::string> answer) { reply(answer); };
+    if (!store_) return answerNow(fail("The workspace is not ready"));
     const Json parsed = parseJson(message);
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("command") ||
         !parsed["command"].is_string()) {
-        return reply(fail("Malformed command message"));
+        return answerNow(fail("Malformed command message"));
     }
     const std::string name = parsed["command"].get<std::string>();
     Json args = parsed.contains("args") ? parsed["args"] : Json(nullptr);
     auto prepared = table_.prepare(name, args);
-    if (!prepared) return reply(prepared.failure());
+    if (!prepared) return answerNow(prepared.failure());
 
     const Command* command = prepared.value();
     auto run = [this, command, args = std::move(args)]() -> Result<std::string> {
         CommandContext context{*store_, &ownCommits_};
         return CommandTable::runToText(*command, args, context);
     };
-    if (command->runsOn == RunsOn::MainThread) return reply(run());
+    if (command->runsOn == RunsOn::MainThread) return answerNow(run());
     auto& runner = command->runsOn == RunsOn::Workspace ? workspace_ : pool_;
     runner.submit([run = std::move(run), reply = std::move(reply), postToMain] {
         auto answer = std::make_shared<Result<std::string>>(run());

@@ -16,7 +16,8 @@ namespace kavilo {
 // routing of one bridge message to its handler on the right thread.
 class HostRuntime {
   public:
-    using Reply = std::function<void(const Result<std::string>& answerText)>;
+    // The reply may take the answer's text rather than copy it (a listing is tens of megabytes).
+    using Reply = std::function<void(Result<std::string>& answerText)>;
     using PostToMain = std::function<void(std::function<void()>)>;
 
     explicit HostRuntime(CommandTable table);

@@ -3,7 +3,9 @@
 // empty one, each opened in the app under WebKitWebDriver. Run under a display:
 //   xvfb-run -a npx tsx scripts/bench-desktop/scale.ts [--sizes=1000,10000,30000] [--keep]
 //     [--parts=open,edit,search,graph]
-// (`--parts` measures only the named actions after the start, to iterate on one of them.)
+// (`--parts` measures only the named actions after the start, to iterate on one of them; `listing`,
+// not measured unless named, splits the workspace listing's hand-over to the page: the host alone
+// through `kavilo invoke`, the bridge's answer arriving as text in the page, and its parse.)
 //
 // For each size, end to end in the running app:
 //   - start → usable: from starting the app to the sidebar showing its count and latest thoughts
@@ -231,6 +233,7 @@ interface Figures {
   commitTrip: number | null;
   /** Medians of the page's work before the save's commit, the commit's round trip, and after it. */
   editSplit: [number, number, number] | null;
+  listing: Listing | null;
   firstKey: number | null;
   nextKey: number | null;
   keyFrozen: number | null;
@@ -273,6 +276,7 @@ async function measure(workspace: Workspace): Promise<Figures> {
       editFrozen: null,
       commitTrip: null,
       editSplit: null,
+      listing: null,
       firstKey: null,
       nextKey: null,
       keyFrozen: null,
@@ -346,6 +350,7 @@ async function measure(workspace: Workspace): Promise<Figures> {
       figures.commitTrip = await commitRoundTrip(app, workspace);
     }
 
+    if (parts.has('listing')) figures.listing = await measureListing(app, workspace, pids);
     if (parts.has('search')) await measureSearch(app, figures);
     if (parts.has('graph')) await measureGraph(app, figures);
     figures.memoryAfter = pssMb(appProcesses(workspace));
@@ -379,6 +384,62 @@ async function commitRoundTrip(app: DesktopApp, workspace: Workspace): Promise<n
     times.sort((a, b) => a - b);
     return times[5];`,
   );
+}
+
+interface Listing {
+  /** `kavilo invoke read_workspace` to /dev/null: the host's listing alone, with the process start. */
+  invoke: number;
+  /** As a script message's answer: the text arriving in the page, its parse, its size. */
+  message: { arrived: number; parse: number; characters: number };
+  /** As a response body from the bridge's origin: the text arriving, its parse; and `json()` whole. */
+  body: { arrived: number; parse: number; json: number };
+  /** PSS of the app's own process and of its web processes before these reads. */
+  appMb: number;
+  webMb: number;
+}
+
+async function measureListing(app: DesktopApp, workspace: Workspace, pids: number[]): Promise<Listing> {
+  const [app0 = 0, ...web] = pids;
+  const appMb = pssMb([app0]);
+  const webMb = pssMb(web);
+  const runs = [0, 1, 2].map(() =>
+    timed(() =>
+      execFileSync(appBinary, ['invoke', 'read_workspace'], {
+        env: { ...process.env, KAVILO_WORKSPACE: workspace.root },
+        stdio: ['ignore', 'ignore', 'ignore'],
+      }),
+    ),
+  );
+  const page = await inPage<Omit<Listing, 'invoke' | 'appMb' | 'webMb'>>(
+    app,
+    `
+    const handler = window.webkit.messageHandlers.kavilo;
+    const request = JSON.stringify({ command: 'read_workspace', args: null });
+    const best = (runs) => runs.reduce((a, b) => (b.arrived < a.arrived ? b : a));
+    const viaMessage = [];
+    const viaBody = [];
+    for (let i = 0; i < 3; i += 1) {
+      let start = performance.now();
+      let text = await handler.postMessage(request);
+      let arrived = performance.now() - start;
+      let parsing = performance.now();
+      JSON.parse(text);
+      viaMessage.push({ arrived, parse: performance.now() - parsing, characters: text.length });
+      text = null;
+      start = performance.now();
+      text = await (await fetch(${JSON.stringify('ipc://localhost/read_workspace')}, { cache: 'no-store' })).text();
+      arrived = performance.now() - start;
+      parsing = performance.now();
+      JSON.parse(text);
+      const parse = performance.now() - parsing;
+      text = null;
+      start = performance.now();
+      await (await fetch(${JSON.stringify('ipc://localhost/read_workspace')}, { cache: 'no-store' })).json();
+      viaBody.push({ arrived, parse, json: performance.now() - start });
+    }
+    return { message: best(viaMessage), body: best(viaBody) };`,
+  );
+  return { invoke: median(runs), ...page, appMb, webMb };
 }
 
 async function measureSearch(app: DesktopApp, figures: Figures): Promise<void> {
@@ -476,6 +537,19 @@ for (const size of [0, ...sizes]) {
       const [before, trip, after] = figures.editSplit;
       console.log(
         `  of which                page before the commit ${f(before)} ms, commit_files round trip ${f(trip)} ms, page after it ${f(after)} ms`,
+      );
+    }
+    if (figures.listing) {
+      const { invoke, message, body, appMb, webMb } = figures.listing;
+      console.log(
+        `listing hand-over        host alone (invoke) ${f(invoke)} ms, ${(message.characters / 1e6).toFixed(1)} M characters; ` +
+          `PSS app process ${f(appMb)} MB, web processes ${f(webMb)} MB after loading`,
+      );
+      console.log(
+        `  as a message answer     arrived ${f(message.arrived)} ms, JSON.parse ${f(message.parse)} ms`,
+      );
+      console.log(
+        `  as a response body      arrived ${f(body.arrived)} ms, JSON.parse ${f(body.parse)} ms; response.json() ${f(body.json)} ms`,
       );
     }
     console.log(
