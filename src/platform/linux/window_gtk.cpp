@@ -299,8 +299,8 @@ gboolean onCommandMessage(WebKitUserContentManager*, JSCValue* value, WebKitScri
         message,
         [reply, context](Result<std::string>& answer) {
             if (answer) {
-                // The answer travels as JSON text and is parsed by the page: one copy of a
-                // large listing instead of a tree of script values.
+                // The answer travels as JSON text and is parsed by the page, rather than as a
+                // tree of script values. (The listing comes as a response body: serveIpcScheme.)
                 JSCValue* result = jsc_value_new_string(context, answer.value().c_str());
                 webkit_script_message_reply_return_value(reply, result);
                 g_object_unref(result);
