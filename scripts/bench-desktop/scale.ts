@@ -176,10 +176,12 @@ const helpers = `
   };
   // Each host call's command and when it was sent and answered, to split a save into the page's
   // work before the commit, the commit's round trip and the page's work after it. The bridge looks
-  // the handler up on every call, so a wrapper placed here sees them all.
+  // the handler up on every call, so a wrapper placed here sees them all; the handler's script
+  // object is held on to, or the engine may drop it with the wrapper and hand out a fresh one.
   window.benchCalls = [];
   {
     const handler = window.webkit.messageHandlers.kavilo;
+    window.benchHandler = handler;
     const post = handler.postMessage.bind(handler);
     handler.postMessage = (text) => {
       const call = { command: JSON.parse(text).command, sent: performance.now(), answered: null };
