@@ -394,7 +394,7 @@ interface Listing {
   /** As a script message's answer: the text arriving in the page, its parse, its size. */
   message: { arrived: number; parse: number; characters: number };
   /** As a response body from the bridge's origin: the text arriving, its parse; and `json()` whole. */
-  body: { arrived: number; parse: number; json: number };
+  body: { arrived: number; parse: number; json: number } | null;
   /** PSS of the app's own process and of its web processes before these reads. */
   appMb: number;
   webMb: number;
@@ -429,7 +429,10 @@ async function measureListing(app: DesktopApp, workspace: Workspace, pids: numbe
       viaMessage.push({ arrived, parse: performance.now() - parsing, characters: text.length });
       text = null;
       start = performance.now();
-      text = await (await fetch(${JSON.stringify('ipc://localhost/read_workspace')}, { cache: 'no-store' })).text();
+      // An app that does not serve the listing as a body (an earlier build) answers without one.
+      const served = await fetch(${JSON.stringify('ipc://localhost/read_workspace')}, { cache: 'no-store' }).catch(() => null);
+      if (!served) continue;
+      text = await served.text();
       arrived = performance.now() - start;
       parsing = performance.now();
       JSON.parse(text);
@@ -439,7 +442,7 @@ async function measureListing(app: DesktopApp, workspace: Workspace, pids: numbe
       await (await fetch(${JSON.stringify('ipc://localhost/read_workspace')}, { cache: 'no-store' })).json();
       viaBody.push({ arrived, parse, json: performance.now() - start });
     }
-    return { message: best(viaMessage), body: best(viaBody) };`,
+    return { message: best(viaMessage), body: viaBody.length > 0 ? best(viaBody) : null };`,
   );
   return { invoke: median(runs), ...page, appMb, webMb };
 }
@@ -551,7 +554,9 @@ for (const size of [0, ...sizes]) {
         `  as a message answer     arrived ${f(message.arrived)} ms, JSON.parse ${f(message.parse)} ms`,
       );
       console.log(
-        `  as a response body      arrived ${f(body.arrived)} ms, JSON.parse ${f(body.parse)} ms; response.json() ${f(body.json)} ms`,
+        body
+          ? `  as a response body      arrived ${f(body.arrived)} ms, JSON.parse ${f(body.parse)} ms; response.json() ${f(body.json)} ms`
+          : '  as a response body      not served by this build',
       );
     }
     console.log(
