@@ -1,8 +1,9 @@
 // The cost of one commit, in time and in bytes and steps that reach the disk, for the batches the
 // app sends most: one edited thought, and a rename that rewrites links in eight other thoughts
 // (one file deleted, one created, eight replaced). Runs in process over a workspace of 1,000
-// thoughts of ~4 KB on the real file system, counting through the file system seam. Built against
-// two versions of the store by scripts/bench-commit.sh, so both sets of figures come from one run.
+// thoughts of ~4 KB (or as many as the third argument says) on the real file system, counting
+// through the file system seam. Built against two versions of the store by scripts/bench-commit.sh,
+// so both sets of figures come from one run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,9 +65,9 @@ int main(int argc, char** argv) {
     const fs::path root = fs::current_path() / "kavilo-commit-bench";
     fs::remove_all(root);
     fs::create_directories(root / "thoughts");
-    constexpr int kThoughts = 1000;
-    std::vector<int> version(kThoughts + 1, 0);
-    for (int i = 0; i < kThoughts; ++i) std::ofstream(root / pathOf(i), std::ios::binary) << thought(i, 0);
+    const int thoughts = std::max(argc > 3 ? std::atoi(argv[3]) : 1000, 1000);
+    std::vector<int> version(thoughts + 1, 0);
+    for (int i = 0; i < thoughts; ++i) std::ofstream(root / pathOf(i), std::ios::binary) << thought(i, 0);
 
     CountingFileSystem counting;
     kavilo::WorkspaceStore store(root, counting);
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             std::vector<kavilo::FileChange> changes;
             if (kind.files == 1) {
-                const int i = round % kThoughts;
+                const int i = round % thoughts;
                 changes.push_back({pathOf(i), thought(i, version[i] + 1), thought(i, version[i])});
                 ++version[i];
             } else {

@@ -2,8 +2,10 @@
 // through the host's own decoding (depth limit, envelope, argument checks) and runs the workspace
 // commands against a small workspace. The AI and account commands are checked up to their
 // handlers, which would talk to the network.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -23,7 +25,7 @@ CommandTable workspaceCommands() {
     CommandTable table;
     for (const auto& name : all.names()) {
         const Command* command = all.find(name);
-        if (command->runsOn == RunsOn::MainThread) table.add(*command);
+        if (command->runsOn != RunsOn::Background) table.add(*command);
     }
     return table;
 }
@@ -66,11 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     seedWorkspace(bridge.sandbox);
-    std::optional<Result<std::string>> answer;
+    // Workspace commands answer from the workspace thread; wait for the reply.
+    std::promise<Result<std::string>> replied;
+    auto reply = replied.get_future();
     bridge.runtime->handleMessage(
-        message, [&](const Result<std::string>& reply) { answer = reply; },
+        message, [&](const Result<std::string>& answer) { replied.set_value(answer); },
         [](std::function<void()> task) { task(); });
-    if (!answer) fuzz::finding("no reply");
+    if (reply.wait_for(std::chrono::seconds(30)) != std::future_status::ready) fuzz::finding("no reply");
+    const std::optional<Result<std::string>> answer = reply.get();
     if (answer->ok()) {
         if (parseJson(answer->value()).is_discarded()) fuzz::finding("an answer that is not JSON");
     } else {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Cost per commit (time, bytes written, flushes) of this tree beside an earlier version of the
-# store, both measured in this one run: `scripts/bench-commit.sh <git ref before> [<rounds>]`.
+# store, both measured in this one run: `scripts/bench-commit.sh <git ref before> [<rounds>] [<thoughts>]`
+# (the workspace holds 1,000 thoughts unless told more).
 # The earlier version is built from `git archive` of the ref in a scratch folder (kept between runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 before="${1:?Usage: scripts/bench-commit.sh <git ref before> [<rounds>], e.g. the commit before crash-safe saves}"
 rounds="${2:-60}"
+thoughts="${3:-1000}"
 scratch="${KAVILO_BENCH_SCRATCH:-${TMPDIR:-/tmp}/kavilo-bench-before}"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -32,5 +34,5 @@ cmake --build "$scratch/build" -j"$(nproc)" --target commit_bench >/dev/null
 # two versions taking turns.
 after="$PWD/build/bench/commit_bench"
 for round in 1 2; do
-  (cd build && "$scratch/build/bench/commit_bench" before "$rounds" && "$after" after "$rounds")
+  (cd build && "$scratch/build/bench/commit_bench" before "$rounds" "$thoughts" && "$after" after "$rounds" "$thoughts")
 done

@@ -24,7 +24,10 @@ struct CommandContext {
     OwnCommits* ownCommits = nullptr;
 };
 
-enum class RunsOn { MainThread, Background };
+// Where a command runs. The workspace thread runs the commands that read or write the workspace
+// one at a time, in the order the page sent them, off the window's thread; the background pool
+// runs the network commands side by side. Every reply reaches the page on the main thread.
+enum class RunsOn { MainThread, Workspace, Background };
 
 // The bridge checks argument shapes before a handler runs; handlers check meaning.
 enum class ArgType {

@@ -69,9 +69,18 @@ Result<Json> commitFiles(const Json& args, CommandContext& context) {
         changes.push_back({entry["path"].get<std::string>(), optionalText(entry["content"]),
                            optionalText(entry["expected"])});
     }
+    // The watcher's batches wait while the commit is in flight, and are filtered once it is noted.
+    struct InFlight {
+        OwnCommits* own;
+        const std::vector<FileChange>* committed = nullptr;
+        ~InFlight() {
+            if (own) own->commitEnded(committed);
+        }
+    } inFlight{context.ownCommits};
+    if (inFlight.own) inFlight.own->commitStarting();
     auto committed = context.store.commitFiles(changes);
     if (!committed) return committed.failure();
-    if (context.ownCommits) context.ownCommits->noteCommitted(changes);
+    inFlight.committed = &changes;
     return Json(nullptr);
 }
 
@@ -152,24 +161,25 @@ Result<std::string> readBackupText(const Json& args, CommandContext& context) {
 
 CommandTable buildCommandTable() {
     CommandTable table;
-    // Reading tens of thousands of files and writing their JSON text takes long enough to freeze the
-    // window; the store's lock keeps it apart from commits.
-    table.add({"read_workspace", {}, RunsOn::Background, nullptr, readWorkspace});
-    table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::MainThread, commitFiles});
-    table.add({"read_files", {{"paths", ArgType::Array}}, RunsOn::MainThread, readFiles});
+    // Everything that touches the workspace's files runs on the workspace thread: a listing of tens
+    // of thousands of files, or a commit's flushes to the disk, would otherwise freeze the window.
+    table.add({"read_workspace", {}, RunsOn::Workspace, nullptr, readWorkspace});
+    table.add({"commit_files", {{"changes", ArgType::FileChangeArray}}, RunsOn::Workspace, commitFiles});
+    table.add({"read_files", {{"paths", ArgType::Array}}, RunsOn::Workspace, readFiles});
     table.add({"workspace_location", {}, RunsOn::MainThread, workspaceLocation});
-    table.add({"workspace_warnings", {}, RunsOn::MainThread, workspaceWarnings});
-    table.add({"list_backups", {}, RunsOn::MainThread, [](const Json&, CommandContext& context) {
+    // The warnings sit behind the store's lock, which a commit may hold.
+    table.add({"workspace_warnings", {}, RunsOn::Workspace, workspaceWarnings});
+    table.add({"list_backups", {}, RunsOn::Workspace, [](const Json&, CommandContext& context) {
                    return listBackups(context.store);
                }});
     table.add({"read_backup",
                {{"stamp", ArgType::String}, {"path", ArgType::String}},
-               RunsOn::MainThread,
+               RunsOn::Workspace,
                nullptr,
                readBackupText});
     table.add({"delete_backups",
                {{"before", ArgType::String}},
-               RunsOn::MainThread,
+               RunsOn::Workspace,
                [](const Json& args, CommandContext& context) {
                    return deleteBackupsBefore(context.store, args["before"].get<std::string>());
                }});

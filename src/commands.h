@@ -4,8 +4,8 @@
 
 namespace kavilo {
 
-// The complete command table: the three workspace commands (served on the main thread) and the
-// AI and account commands (on the worker pool).
+// The complete command table: the workspace commands (on the workspace thread, one at a time) and
+// the AI and account commands (on the worker pool).
 CommandTable buildCommandTable();
 
 }  // namespace kavilo

@@ -7,47 +7,57 @@
 
 namespace kavilo {
 
+// One workspace thread: the store's lock would let only one of its commands work at a time
+// anyway, and a single queue keeps them in the order the page sent them, so a read sent after a
+// commit sees it.
 HostRuntime::HostRuntime(CommandTable table)
-    : table_(std::move(table)), pool_(std::max(2u, std::min(4u, std::thread::hardware_concurrency()))) {}
+    : table_(std::move(table)),
+      pool_(std::max(2u, std::min(4u, std::thread::hardware_concurrency()))),
+      workspace_(1) {}
 
-void HostRuntime::start(const std::filesystem::path& root) {
-    store_ = std::make_unique<WorkspaceStore>(root);
+void HostRuntime::start(const std::filesystem::path& root, FileSystem& fileSystem) {
+    store_ = std::make_unique<WorkspaceStore>(root, fileSystem);
 }
 
 void HostRuntime::handleMessage(const std::string& message, Reply reply, const PostToMain& postToMain) {
-    if (!store_) return reply(fail("The workspace is not ready"));
+    auto answerNow = [&reply](Result<std::string> answer) { reply(answer); };
+    if (!store_) return answerNow(fail("The workspace is not ready"));
     const Json parsed = parseJson(message);
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("command") ||
         !parsed["command"].is_string()) {
-        return reply(fail("Malformed command message"));
+        return answerNow(fail("Malformed command message"));
     }
     const std::string name = parsed["command"].get<std::string>();
     Json args = parsed.contains("args") ? parsed["args"] : Json(nullptr);
     auto prepared = table_.prepare(name, args);
-    if (!prepared) return reply(prepared.failure());
+    if (!prepared) return answerNow(prepared.failure());
 
     const Command* command = prepared.value();
     auto run = [this, command, args = std::move(args)]() -> Result<std::string> {
         CommandContext context{*store_, &ownCommits_};
         return CommandTable::runToText(*command, args, context);
     };
-    if (command->runsOn == RunsOn::MainThread) return reply(run());
-    pool_.submit([run = std::move(run), reply = std::move(reply), postToMain] {
+    if (command->runsOn == RunsOn::MainThread) return answerNow(run());
+    auto& runner = command->runsOn == RunsOn::Workspace ? workspace_ : pool_;
+    runner.submit([run = std::move(run), reply = std::move(reply), postToMain] {
         auto answer = std::make_shared<Result<std::string>>(run());
         postToMain([reply, answer] { reply(*answer); });
     });
 }
 
-bool HostRuntime::watchWorkspace(TellPage tellPage, PostToMain postToMain) {
+bool HostRuntime::watchWorkspace(TellPage tellPage, PostToMain postToMain, WorkspaceWatch::Timing timing) {
     if (!store_) return false;
-    // Commits run on the main thread, so filtering there never sees one half-way through.
+    // Filtered on the watcher's thread (or, when a commit is in flight, on the workspace thread
+    // once it has been noted), so reading the changed files never holds up the window.
+    auto tell = [tellPage = std::move(tellPage), postToMain](std::vector<std::string> outside) {
+        postToMain([tellPage, outside = std::move(outside)] { tellPage(outside); });
+    };
     watch_ = std::make_unique<WorkspaceWatch>(
-        store_->root(), [this, tellPage = std::move(tellPage), postToMain](std::vector<std::string> paths) {
-            postToMain([this, tellPage, paths = std::move(paths)] {
-                auto outside = ownCommits_.outsideOnly(store_->root(), paths, store_->fileSystem());
-                if (!outside.empty()) tellPage(outside);
-            });
-        });
+        store_->root(),
+        [this, tell = std::move(tell)](std::vector<std::string> paths) {
+            ownCommits_.filter(std::move(paths), store_->root(), store_->fileSystem(), tell);
+        },
+        timing);
     return watch_->active();
 }
 

@@ -6,6 +6,10 @@
 
 namespace kavilo {
 
+// The bridge's own origin: the workspace listing comes from here as a response body.
+inline constexpr const char* kIpcScheme = "ipc";
+inline constexpr const char* kListingAddress = "ipc://localhost/read_workspace";
+
 // Placed into the page before its own scripts. The page sees one frozen global, `__kaviloHost`,
 // whose presence also tells it that it runs on the desktop. Host failures reach the page as the
 // plain message string. `accountPage` is the account web page of the service this installation
@@ -15,9 +19,27 @@ inline std::string bridgeScript(const std::optional<std::string>& accountPage) {
     const std::string page = accountPage ? nlohmann::json(*accountPage).dump() : "null";
     return R"JS((() => {
   const handlers = window.webkit.messageHandlers;
+  const fetchBody = window.fetch.bind(window);
   const message = (e) => (typeof e === 'string' ? e : e && typeof e.message === 'string' ? e.message : String(e));
+  // The listing (tens of megabytes) comes as a response body: no script string is built for it in
+  // the host and copied across.
+  // Arguments that are not an object get the bridge's own refusal through a message.
+  const listing = (args) => {
+    if (args != null && (typeof args !== 'object' || Array.isArray(args))) return null;
+    return fetchBody(')JS" +
+           std::string(kListingAddress) +
+           R"JS(' + (args && args.skipped === true ? '?skipped=1' : ''), { cache: 'no-store' }).then(
+      async (response) => {
+        // text() and JSON.parse take less than json() on a listing of tens of megabytes.
+        const text = await response.text();
+        if (response.ok) return JSON.parse(text);
+        throw text;
+      },
+      (e) => { throw message(e); });
+  };
   const host = Object.freeze({
     invoke: (command, args) =>
+      (String(command) === 'read_workspace' && listing(args)) ||
       handlers.kavilo.postMessage(JSON.stringify({ command: String(command), args: args ?? null })).then(
         (text) => JSON.parse(text),
         (e) => { throw message(e); }),

@@ -1,5 +1,7 @@
 #include "workspace_watch.h"
 
+#include <utility>
+
 #include "workspace_paths.h"
 #include "workspace_store.h"
 
@@ -25,8 +27,46 @@ std::optional<std::vector<std::string>> ChangeCoalescer::take(Clock::time_point 
     return batch;
 }
 
+void OwnCommits::commitStarting() {
+    std::lock_guard guard(mutex_);
+    ++inFlight_;
+}
+
+void OwnCommits::commitEnded(const std::vector<FileChange>* committed) {
+    std::vector<std::pair<Tell, std::vector<std::string>>> tells;
+    {
+        std::lock_guard guard(mutex_);
+        if (committed) noteLocked(*committed);
+        if (inFlight_ > 0) --inFlight_;
+        if (inFlight_ > 0) return;
+        for (auto& batch : std::exchange(waiting_, {})) {
+            auto outside = outsideLocked(batch.root, batch.paths, *batch.fileSystem);
+            if (!outside.empty()) tells.emplace_back(std::move(batch.tell), std::move(outside));
+        }
+    }
+    for (auto& [tell, outside] : tells) tell(std::move(outside));
+}
+
+void OwnCommits::filter(std::vector<std::string> paths, const std::filesystem::path& root,
+                        FileSystem& fileSystem, Tell tell) {
+    std::vector<std::string> outside;
+    {
+        std::lock_guard guard(mutex_);
+        if (inFlight_ > 0) {
+            waiting_.push_back({std::move(paths), root, &fileSystem, std::move(tell)});
+            return;
+        }
+        outside = outsideLocked(root, paths, fileSystem);
+    }
+    if (!outside.empty()) tell(std::move(outside));
+}
+
 void OwnCommits::noteCommitted(const std::vector<FileChange>& changes) {
     std::lock_guard guard(mutex_);
+    noteLocked(changes);
+}
+
+void OwnCommits::noteLocked(const std::vector<FileChange>& changes) {
     for (const auto& change : changes) {
         written_[change.path] = change.content
                                     ? std::optional<std::size_t>(std::hash<std::string>{}(*change.content))
@@ -38,6 +78,12 @@ std::vector<std::string> OwnCommits::outsideOnly(const std::filesystem::path& ro
                                                  const std::vector<std::string>& paths,
                                                  FileSystem& fileSystem) const {
     std::lock_guard guard(mutex_);
+    return outsideLocked(root, paths, fileSystem);
+}
+
+std::vector<std::string> OwnCommits::outsideLocked(const std::filesystem::path& root,
+                                                   const std::vector<std::string>& paths,
+                                                   FileSystem& fileSystem) const {
     std::vector<std::string> outside;
     for (const auto& path : paths) {
         const auto own = written_.find(path);

@@ -2,13 +2,19 @@
 // 1,000, 10,000 and 30,000 thoughts (the thought-file benchmark's generator, ~4 KB a thought) and an
 // empty one, each opened in the app under WebKitWebDriver. Run under a display:
 //   xvfb-run -a npx tsx scripts/bench-desktop/scale.ts [--sizes=1000,10000,30000] [--keep]
+//     [--parts=open,edit,search,graph]
+// (`--parts` measures only the named actions after the start, to iterate on one of them; `listing`,
+// not measured unless named, splits the workspace listing's hand-over to the page: the host alone
+// through `kavilo invoke`, the bridge's answer arriving as text in the page, and its parse.)
 //
 // For each size, end to end in the running app:
 //   - start → usable: from starting the app to the sidebar showing its count and latest thoughts
 //     (the welcome screen for the empty workspace), by the wall clock;
 //   - memory: proportional set size (shared pages count once) of the app and its web processes,
 //     after loading and again after the searches and the graph;
-//   - edit → saved: pressing Save on an edited block to "Saved locally" painted;
+//   - edit → saved: pressing Save on an edited block to "Saved locally" painted; beside it the
+//     host's share: a `commit_files` round trip of one thought file of the same size, called
+//     straight through the bridge (page work is the rest);
 //   - keystroke → results painted: the first character of a search and each following one;
 //   - open thought → painted: a click on a sidebar row to its title on screen;
 //   - graph open → first frame drawn, and the longest interval without a frame (frozen interface)
@@ -42,6 +48,9 @@ const sizes = (args.find((a) => a.startsWith('--sizes='))?.slice(8) ?? '1000,100
   .split(',')
   .map(Number);
 const keep = args.includes('--keep');
+const parts = new Set(
+  (args.find((a) => a.startsWith('--parts='))?.slice(8) ?? 'open,edit,search,graph').split(','),
+);
 const QUERY = 'lantern';
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -168,6 +177,23 @@ const helpers = `
       return { longest, frames };
     };
   };
+  // Each host call's command and when it was sent and answered, to split a save into the page's
+  // work before the commit, the commit's round trip and the page's work after it. The bridge looks
+  // the handler up on every call, so a wrapper placed here sees them all; the handler's script
+  // object is held on to, or the engine may drop it with the wrapper and hand out a fresh one.
+  window.benchCalls = [];
+  {
+    const handler = window.webkit.messageHandlers.kavilo;
+    window.benchHandler = handler;
+    const post = handler.postMessage.bind(handler);
+    handler.postMessage = (text) => {
+      const call = { command: JSON.parse(text).command, sent: performance.now(), answered: null };
+      window.benchCalls.push(call);
+      const answer = post(text);
+      answer.then(() => { call.answered = performance.now(); }, () => { call.answered = performance.now(); });
+      return answer;
+    };
+  }
   window.benchSetValue = (element, value) => {
     const proto = element instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
     Object.getOwnPropertyDescriptor(proto, 'value').set.call(element, value);
@@ -209,6 +235,10 @@ interface Figures {
   memoryAfter: number;
   edit: number | null;
   editFrozen: number | null;
+  commitTrip: number | null;
+  /** Medians of the page's work before the save's commit, the commit's round trip, and after it. */
+  editSplit: [number, number, number] | null;
+  listing: Listing | null;
   firstKey: number | null;
   nextKey: number | null;
   keyFrozen: number | null;
@@ -279,6 +309,9 @@ async function measure(workspace: Workspace): Promise<Figures> {
       memoryAfter: memoryLoaded,
       edit: null,
       editFrozen: null,
+      commitTrip: null,
+      editSplit: null,
+      listing: null,
       firstKey: null,
       nextKey: null,
       keyFrozen: null,
@@ -287,9 +320,9 @@ async function measure(workspace: Workspace): Promise<Figures> {
     };
     if (workspace.count === 0) return figures;
 
-    // Open thought: clicks on rows further down the list, one at a time.
+    // Open thought: clicks on rows further down the list, one at a time (the edit needs one open).
     const opens: number[] = [];
-    for (let row = 1; row <= 5; row += 1) {
+    for (let row = 1; row <= (parts.has('open') ? 5 : 1); row += 1) {
       opens.push(
         await inPage<number>(
           app,
@@ -305,13 +338,14 @@ async function measure(workspace: Workspace): Promise<Figures> {
       );
       await sleep(200);
     }
-    figures.open = median(opens);
+    if (parts.has('open')) figures.open = median(opens);
 
     // Edit → saved: one block of the open thought, five times.
     const edits: number[] = [];
     const editFreezes: number[] = [];
-    for (let round = 0; round < 5; round += 1) {
-      const [took, frozen] = await inPage<[number, number]>(
+    const editSplits: [number, number, number][] = [];
+    for (let round = 0; round < (parts.has('edit') ? 5 : 0); round += 1) {
+      const [took, frozen, split] = await inPage<[number, number, [number, number, number] | null]>(
         app,
         `
         document.querySelector('[data-testid="block-card"] button[aria-label="Edit block"]').click();
@@ -327,19 +361,127 @@ async function measure(workspace: Workspace): Promise<Figures> {
           document.querySelector('[data-testid="save-status"]').classList.contains('save-status-saved'));
         await window.benchFrame();
         const took = performance.now() - start;
-        return [took, gaps().longest];`,
+        const commit = window.benchCalls.find((call) => call.command === 'commit_files' && call.sent >= start);
+        const split = commit && commit.answered !== null
+          ? [commit.sent - start, commit.answered - commit.sent, start + took - commit.answered]
+          : null;
+        return [took, gaps().longest, split];`,
       );
       edits.push(took);
       editFreezes.push(frozen);
+      if (split) editSplits.push(split);
       await sleep(300);
     }
-    figures.edit = median(edits);
-    figures.editFrozen = Math.max(...editFreezes);
+    if (parts.has('edit')) {
+      figures.edit = median(edits);
+      figures.editFrozen = Math.max(...editFreezes);
+      if (editSplits.length > 0) {
+        const part = (pick: (split: [number, number, number]) => number) => median(editSplits.map(pick));
+        figures.editSplit = [part((s) => s[0]), part((s) => s[1]), part((s) => s[2])];
+      }
+      figures.commitTrip = await commitRoundTrip(app, workspace);
+    }
 
-    // Search: type the query one character at a time, then clear it.
-    const keys = await inPage<{ times: number[]; frozen: number }>(
-      app,
-      `
+    if (parts.has('listing')) figures.listing = await measureListing(app, workspace, pids);
+    if (parts.has('search')) await measureSearch(app, figures);
+    if (parts.has('graph')) await measureGraph(app, figures);
+    figures.memoryAfter = pssMb(appProcesses(workspace));
+    return figures;
+  } finally {
+    await app.stop();
+  }
+}
+
+/**
+ * The host's share of a save: `commit_files` of one thought file, called straight through the
+ * bridge (no page work), median of ten. Each commit writes a line break onto the file and the next
+ * one takes it off again, so the file ends as the page knows it.
+ */
+async function commitRoundTrip(app: DesktopApp, workspace: Workspace): Promise<number> {
+  const path = `thoughts/${readdirSync(join(workspace.root, 'thoughts')).sort()[0]}`;
+  return inPage<number>(
+    app,
+    `
+    const host = window.__kaviloHost;
+    const path = ${JSON.stringify(path)};
+    const read = await host.invoke('read_files', { paths: [path] });
+    const text = read.files[path];
+    const times = [];
+    for (let i = 0; i < 10; i += 1) {
+      const [from, to] = i % 2 === 0 ? [text, text + '\\n'] : [text + '\\n', text];
+      const start = performance.now();
+      await host.invoke('commit_files', { changes: [{ path, content: to, expected: from }] });
+      times.push(performance.now() - start);
+    }
+    times.sort((a, b) => a - b);
+    return times[5];`,
+  );
+}
+
+interface Listing {
+  /** `kavilo invoke read_workspace` to /dev/null: the host's listing alone, with the process start. */
+  invoke: number;
+  /** As a script message's answer: the text arriving in the page, its parse, its size. */
+  message: { arrived: number; parse: number; characters: number };
+  /** As a response body from the bridge's origin: the text arriving, its parse; and `json()` whole. */
+  body: { arrived: number; parse: number; json: number } | null;
+  /** PSS of the app's own process and of its web processes before these reads. */
+  appMb: number;
+  webMb: number;
+}
+
+async function measureListing(app: DesktopApp, workspace: Workspace, pids: number[]): Promise<Listing> {
+  const [app0 = 0, ...web] = pids;
+  const appMb = pssMb([app0]);
+  const webMb = pssMb(web);
+  const runs = [0, 1, 2].map(() =>
+    timed(() =>
+      execFileSync(appBinary, ['invoke', 'read_workspace'], {
+        env: { ...process.env, KAVILO_WORKSPACE: workspace.root },
+        stdio: ['ignore', 'ignore', 'ignore'],
+      }),
+    ),
+  );
+  const page = await inPage<Omit<Listing, 'invoke' | 'appMb' | 'webMb'>>(
+    app,
+    `
+    const handler = window.webkit.messageHandlers.kavilo;
+    const request = JSON.stringify({ command: 'read_workspace', args: null });
+    const best = (runs) => runs.reduce((a, b) => (b.arrived < a.arrived ? b : a));
+    const viaMessage = [];
+    const viaBody = [];
+    for (let i = 0; i < 3; i += 1) {
+      let start = performance.now();
+      let text = await handler.postMessage(request);
+      let arrived = performance.now() - start;
+      let parsing = performance.now();
+      JSON.parse(text);
+      viaMessage.push({ arrived, parse: performance.now() - parsing, characters: text.length });
+      text = null;
+      start = performance.now();
+      // An app that does not serve the listing as a body (an earlier build) answers without one.
+      const served = await fetch(${JSON.stringify('ipc://localhost/read_workspace')}, { cache: 'no-store' }).catch(() => null);
+      if (!served) continue;
+      text = await served.text();
+      arrived = performance.now() - start;
+      parsing = performance.now();
+      JSON.parse(text);
+      const parse = performance.now() - parsing;
+      text = null;
+      start = performance.now();
+      await (await fetch(${JSON.stringify('ipc://localhost/read_workspace')}, { cache: 'no-store' })).json();
+      viaBody.push({ arrived, parse, json: performance.now() - start });
+    }
+    return { message: best(viaMessage), body: viaBody.length > 0 ? best(viaBody) : null };`,
+  );
+  return { invoke: median(runs), ...page, appMb, webMb };
+}
+
+async function measureSearch(app: DesktopApp, figures: Figures): Promise<void> {
+  // Search: type the query one character at a time, then clear it.
+  const keys = await inPage<{ times: number[]; frozen: number }>(
+    app,
+    `
       const field = document.querySelector('[data-testid="thought-search"]');
       field.focus();
       const query = ${JSON.stringify(QUERY)};
@@ -358,124 +500,121 @@ async function measure(workspace: Workspace): Promise<Figures> {
       document.querySelector('.thought-search-clear').click();
       await window.benchUntil(() => !document.querySelector('[data-testid="search-results"]'));
       return { times, frozen };`,
-    );
-    figures.firstKey = keys.times[0] ?? null;
-    figures.nextKey = median(keys.times.slice(1));
-    figures.keyFrozen = keys.frozen;
-    await sleep(500);
+  );
+  figures.firstKey = keys.times[0] ?? null;
+  figures.nextKey = median(keys.times.slice(1));
+  figures.keyFrozen = keys.frozen;
+  await sleep(500);
+}
 
-    // Graph: the click to the first frame drawn, then three seconds of it at rest; then physics
-    // and a drag, with the physics in its worker and again on the interface thread.
-    const graph = await inPage<Omit<GraphFigures, 'load'>>(
-      app,
-      `
-      const gaps = window.benchGaps();
-      const start = performance.now();
-      document.querySelector('[data-testid="tab-graph"]').click();
-      const canvas = () => document.querySelector('[data-testid="graph-canvas"]');
-      await window.benchUntil(() => {
-        const probe = canvas()?.graphProbe;
-        return probe && probe.renders() > 0;
-      }, 300000);
-      const first = performance.now() - start;
-      const framesAtFirst = performance.now();
-      const running = window.benchGaps();
-      await new Promise((r) => setTimeout(r, 3000));
-      const { frames } = running();
-      const fps = frames / ((performance.now() - framesAtFirst) / 1000);
-      const frozen = gaps().longest;
-      const caption = document.querySelector('.graph-caption')?.textContent ?? '';
-      const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function measureGraph(app: DesktopApp, figures: Figures): Promise<void> {
+  // Graph: the click to the first frame drawn, then three seconds of it at rest; then physics
+  // and a drag, with the physics in its worker and again on the interface thread.
+  const graph = await inPage<Omit<GraphFigures, 'load'>>(
+    app,
+    `
+    const gaps = window.benchGaps();
+    const start = performance.now();
+    document.querySelector('[data-testid="tab-graph"]').click();
+    const canvas = () => document.querySelector('[data-testid="graph-canvas"]');
+    await window.benchUntil(() => {
+      const probe = canvas()?.graphProbe;
+      return probe && probe.renders() > 0;
+    }, 300000);
+    const first = performance.now() - start;
+    const framesAtFirst = performance.now();
+    const running = window.benchGaps();
+    await new Promise((r) => setTimeout(r, 3000));
+    const { frames } = running();
+    const fps = frames / ((performance.now() - framesAtFirst) / 1000);
+    const frozen = gaps().longest;
+    const caption = document.querySelector('.graph-caption')?.textContent ?? '';
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-      // A three-second drag of the node nearest the canvas centre round a circle of 80 pixels,
-      // the pointer moving every 16 ms as a mouse does (first, while the graph is at rest and
-      // drawn where it is, so the press finds the node); the lag is the distance between the
-      // pointer and where the node is drawn. Then three seconds of physics set going by a slider.
-      // Per period: window frames, graph draws and physics sub-steps per second, the longest gap
-      // between frames, and the longest the interface thread was busy (a chain of zero timers).
-      const motion = async () => {
-        const probe = canvas().graphProbe;
-        const period = async (task) => {
-          const at = performance.now();
-          const renders = probe.renders();
-          const subSteps = probe.subSteps();
-          const watch = window.benchGaps();
-          let blocked = 0;
-          let last = performance.now();
-          let timing = true;
-          const tick = () => {
-            const now = performance.now();
-            blocked = Math.max(blocked, now - last);
-            last = now;
-            if (timing) setTimeout(tick, 0);
-          };
-          setTimeout(tick, 0);
-          const extra = await task();
-          timing = false;
-          const { frames, longest } = watch();
-          const seconds = (performance.now() - at) / 1000;
-          return { fps: frames / seconds, draws: (probe.renders() - renders) / seconds,
-            steps: (probe.subSteps() - subSteps) / seconds, frozen: longest, blocked, ...extra };
+    // A three-second drag of the node nearest the canvas centre round a circle of 80 pixels,
+    // the pointer moving every 16 ms as a mouse does (first, while the graph is at rest and
+    // drawn where it is, so the press finds the node); the lag is the distance between the
+    // pointer and where the node is drawn. Then three seconds of physics set going by a slider.
+    // Per period: window frames, graph draws and physics sub-steps per second, the longest gap
+    // between frames, and the longest the interface thread was busy (a chain of zero timers).
+    const motion = async () => {
+      const probe = canvas().graphProbe;
+      const period = async (task) => {
+        const at = performance.now();
+        const renders = probe.renders();
+        const subSteps = probe.subSteps();
+        const watch = window.benchGaps();
+        let blocked = 0;
+        let last = performance.now();
+        let timing = true;
+        const tick = () => {
+          const now = performance.now();
+          blocked = Math.max(blocked, now - last);
+          last = now;
+          if (timing) setTimeout(tick, 0);
         };
-        const box = canvas().getBoundingClientRect();
-        let key = null;
-        let best = Infinity;
-        for (const k of probe.nodeKeys()) {
-          const p = probe.nodePosition(k);
-          const d = Math.hypot(p.x - box.width / 2, p.y - box.height / 2);
-          if (d < best) { best = d; key = k; }
-        }
-        const from = probe.nodePosition(key);
-        const mouse = (type, x, y, target) => target.dispatchEvent(new MouseEvent(type, { bubbles: true,
-          cancelable: true, clientX: box.left + x, clientY: box.top + y, button: 0, buttons: type === 'mouseup' ? 0 : 1 }));
-        const drag = await period(async () => {
-          mouse('mousedown', from.x, from.y, document.elementFromPoint(box.left + from.x, box.top + from.y));
-          const lags = [];
-          const began = performance.now();
-          let pointer = from;
-          while (performance.now() - began < 3000) {
-            const drawn = probe.nodePosition(key);
-            if (performance.now() - began > 500) lags.push(Math.hypot(drawn.x - pointer.x, drawn.y - pointer.y));
-            const angle = ((performance.now() - began) / 3000) * 2 * Math.PI;
-            pointer = { x: from.x + 80 * Math.sin(angle), y: from.y + 80 - 80 * Math.cos(angle) };
-            mouse('mousemove', pointer.x, pointer.y, document);
-            await sleep(16);
-          }
-          mouse('mouseup', pointer.x, pointer.y, document);
-          lags.sort((a, b) => a - b);
-          return { lag: lags.length ? lags[Math.floor(lags.length / 2)] : null };
-        });
-        const slider = document.querySelector('[data-testid="graph-physics-repulsion"]');
-        const physics = await period(async () => {
-          window.benchSetValue(slider, String(Number(slider.value) === 95 ? 90 : 95));
-          await sleep(3000);
-          return {};
-        });
-        return { engine: canvas().dataset.physics ?? 'main', physics, drag };
+        setTimeout(tick, 0);
+        const extra = await task();
+        timing = false;
+        const { frames, longest } = watch();
+        const seconds = (performance.now() - at) / 1000;
+        return { fps: frames / seconds, draws: (probe.renders() - renders) / seconds,
+          steps: (probe.subSteps() - subSteps) / seconds, frozen: longest, blocked, ...extra };
       };
-      const worker = await motion();
-      document.querySelector('[data-testid="tab-thoughts"]').click();
-      await sleep(1500);
-
-      // The same on the interface thread, as before the worker and wherever none can start: the
-      // view falls back to it when making a worker fails.
-      const Worker = window.Worker;
-      window.Worker = function () { throw new Error('No worker for the reference run'); };
-      document.querySelector('[data-testid="tab-graph"]').click();
-      await window.benchUntil(() => canvas()?.graphProbe?.renders() > 0, 300000);
-      await sleep(1000);
-      const main = await motion();
-      window.Worker = Worker;
-      document.querySelector('[data-testid="tab-thoughts"]').click();
-      return { first, frozen, fps, caption, worker, main };`,
-    );
-    figures.graph = { ...graph, load: loadavg()[0]! };
+      const box = canvas().getBoundingClientRect();
+      let key = null;
+      let best = Infinity;
+      for (const k of probe.nodeKeys()) {
+        const p = probe.nodePosition(k);
+        const d = Math.hypot(p.x - box.width / 2, p.y - box.height / 2);
+        if (d < best) { best = d; key = k; }
+      }
+      const from = probe.nodePosition(key);
+      const mouse = (type, x, y, target) => target.dispatchEvent(new MouseEvent(type, { bubbles: true,
+        cancelable: true, clientX: box.left + x, clientY: box.top + y, button: 0, buttons: type === 'mouseup' ? 0 : 1 }));
+      const drag = await period(async () => {
+        mouse('mousedown', from.x, from.y, document.elementFromPoint(box.left + from.x, box.top + from.y));
+        const lags = [];
+        const began = performance.now();
+        let pointer = from;
+        while (performance.now() - began < 3000) {
+          const drawn = probe.nodePosition(key);
+          if (performance.now() - began > 500) lags.push(Math.hypot(drawn.x - pointer.x, drawn.y - pointer.y));
+          const angle = ((performance.now() - began) / 3000) * 2 * Math.PI;
+          pointer = { x: from.x + 80 * Math.sin(angle), y: from.y + 80 - 80 * Math.cos(angle) };
+          mouse('mousemove', pointer.x, pointer.y, document);
+          await sleep(16);
+        }
+        mouse('mouseup', pointer.x, pointer.y, document);
+        lags.sort((a, b) => a - b);
+        return { lag: lags.length ? lags[Math.floor(lags.length / 2)] : null };
+      });
+      const slider = document.querySelector('[data-testid="graph-physics-repulsion"]');
+      const physics = await period(async () => {
+        window.benchSetValue(slider, String(Number(slider.value) === 95 ? 90 : 95));
+        await sleep(3000);
+        return {};
+      });
+      return { engine: canvas().dataset.physics ?? 'main', physics, drag };
+    };
+    const worker = await motion();
+    document.querySelector('[data-testid="tab-thoughts"]').click();
     await sleep(1500);
-    figures.memoryAfter = pssMb(appProcesses(workspace));
-    return figures;
-  } finally {
-    await app.stop();
-  }
+
+    // The same on the interface thread, as before the worker and wherever none can start: the
+    // view falls back to it when making a worker fails.
+    const Worker = window.Worker;
+    window.Worker = function () { throw new Error('No worker for the reference run'); };
+    document.querySelector('[data-testid="tab-graph"]').click();
+    await window.benchUntil(() => canvas()?.graphProbe?.renders() > 0, 300000);
+    await sleep(1000);
+    const main = await motion();
+    window.Worker = Worker;
+    document.querySelector('[data-testid="tab-thoughts"]').click();
+    return { first, frozen, fps, caption, worker, main };`,
+  );
+  figures.graph = { ...graph, load: loadavg()[0]! };
+  await sleep(1500);
 }
 
 const f = (value: number | null, digits = 0) => (value === null ? '—' : value.toFixed(digits));
@@ -506,27 +645,50 @@ for (const size of [0, ...sizes]) {
     );
     if (size === 0) continue;
     console.log(
-      `edit → "Saved locally"    ${f(figures.edit)} ms, longest frame gap ${f(figures.editFrozen)} ms`,
+      `edit → "Saved locally"    ${f(figures.edit)} ms, longest frame gap ${f(figures.editFrozen)} ms; ` +
+        `host commit_files round trip of one thought ${f(figures.commitTrip, 1)} ms`,
     );
+    if (figures.editSplit) {
+      const [before, trip, after] = figures.editSplit;
+      console.log(
+        `  of which                page before the commit ${f(before)} ms, commit_files round trip ${f(trip)} ms, page after it ${f(after)} ms`,
+      );
+    }
+    if (figures.listing) {
+      const { invoke, message, body, appMb, webMb } = figures.listing;
+      console.log(
+        `listing hand-over        host alone (invoke) ${f(invoke)} ms, ${(message.characters / 1e6).toFixed(1)} M characters; ` +
+          `PSS app process ${f(appMb)} MB, web processes ${f(webMb)} MB after loading`,
+      );
+      console.log(
+        `  as a message answer     arrived ${f(message.arrived)} ms, JSON.parse ${f(message.parse)} ms`,
+      );
+      console.log(
+        body
+          ? `  as a response body      arrived ${f(body.arrived)} ms, JSON.parse ${f(body.parse)} ms; response.json() ${f(body.json)} ms`
+          : '  as a response body      not served by this build',
+      );
+    }
     console.log(
       `keystroke → results       first ${f(figures.firstKey)} ms${ratio(figures.firstKey, refs.rg)} of rg, next ${f(figures.nextKey)} ms${ratio(figures.nextKey, refs.rg)} of rg, longest frame gap ${f(figures.keyFrozen)} ms`,
     );
     console.log(`open thought → painted    ${f(figures.open)} ms`);
     const g = figures.graph;
-    if (!g) continue;
-    const period = (p: GraphPeriod) =>
-      `${f(p.fps, 1)} frames/s, ${f(p.draws, 1)} draws/s, ${f(p.steps)} sub-steps/s (120 is real time), ` +
-      `longest frame gap ${f(p.frozen)} ms, thread busy ≤ ${f(p.blocked)} ms`;
-    console.log(
-      `graph open → first frame  ${f(g.first)} ms, longest frame gap ${f(g.frozen)} ms, ${f(g.fps, 1)} frames/s after`,
-    );
-    console.log(`graph load average        ${f(g.load, 2)} (one minute, 2 cores)`);
-    for (const m of [g.worker, g.main]) {
-      const where = m.engine.padEnd(6);
-      console.log(`graph physics (${where})   ${period(m.physics)}`);
-      console.log(`graph drag (${where})      ${period(m.drag)}, pointer to node ${f(m.drag.lag, 1)} px`);
+    if (g) {
+      const period = (p: GraphPeriod) =>
+        `${f(p.fps, 1)} frames/s, ${f(p.draws, 1)} draws/s, ${f(p.steps)} sub-steps/s (120 is real time), ` +
+        `longest frame gap ${f(p.frozen)} ms, thread busy ≤ ${f(p.blocked)} ms`;
+      console.log(
+        `graph open → first frame  ${f(g.first)} ms, longest frame gap ${f(g.frozen)} ms, ${f(g.fps, 1)} frames/s after`,
+      );
+      console.log(`graph load average        ${f(g.load, 2)} (one minute, 2 cores)`);
+      for (const m of [g.worker, g.main]) {
+        const where = m.engine.padEnd(6);
+        console.log(`graph physics (${where})   ${period(m.physics)}`);
+        console.log(`graph drag (${where})      ${period(m.drag)}, pointer to node ${f(m.drag.lag, 1)} px`);
+      }
+      console.log(`graph caption             ${g.caption.replace(/\s+/g, ' ').trim()}`);
     }
-    console.log(`graph caption             ${g.caption.replace(/\s+/g, ' ').trim()}`);
   } finally {
     if (!keep) rmSync(workspace.root, { recursive: true, force: true });
   }

@@ -142,20 +142,21 @@ TEST(Bridge, RefusesADeeplyNestedMessage) {
     test::setVariable("KAVILO_WORKSPACE", std::nullopt);
 }
 
-TEST(Bridge, WorkspaceCommandsRunOnTheMainThreadExceptTheListing) {
+TEST(Bridge, WorkspaceCommandsRunOnTheWorkspaceThreadAndOnlyTheLocationOnTheMainThread) {
     const CommandTable table = buildCommandTable();
-    const std::set<std::string> workspace = {"commit_files",      "workspace_location", "read_files",
-                                             "list_backups",      "read_backup",        "delete_backups",
+    // Each of these reads or writes the folder (or waits for the store's lock): on the window's
+    // thread it would freeze the window for a listing or a commit's flushes.
+    const std::set<std::string> workspace = {"read_workspace",    "commit_files", "read_files",
+                                             "list_backups",      "read_backup",  "delete_backups",
                                              "workspace_warnings"};
     for (const auto& name : workspace) {
         ASSERT_NE(table.find(name), nullptr) << name;
-        EXPECT_EQ(table.find(name)->runsOn, RunsOn::MainThread) << name;
+        EXPECT_EQ(table.find(name)->runsOn, RunsOn::Workspace) << name;
     }
-    // The listing of a large workspace would freeze the window.
-    ASSERT_NE(table.find("read_workspace"), nullptr);
-    EXPECT_EQ(table.find("read_workspace")->runsOn, RunsOn::Background);
+    ASSERT_NE(table.find("workspace_location"), nullptr);
+    EXPECT_EQ(table.find("workspace_location")->runsOn, RunsOn::MainThread);
     for (const auto& name : table.names()) {
-        if (workspace.count(name) == 0) {
+        if (workspace.count(name) == 0 && name != "workspace_location") {
             EXPECT_EQ(table.find(name)->runsOn, RunsOn::Background) << name;
         }
     }

@@ -108,6 +108,72 @@ void serveAppScheme(WebKitURISchemeRequest* request, gpointer) {
     g_bytes_unref(bytes);
 }
 
+void postToMain(std::function<void()> task) {
+    auto* boxed = new std::function<void()>(std::move(task));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Answers the page's workspace listing as a response body on ipc://localhost/read_workspace
+// (`?skipped=1` for the listing with the files left out). Tens of megabytes travel to the page as
+// bytes that it parses once, instead of as a script string built here, copied across and parsed
+// there. The command runs on the workspace thread like any other, in its turn; a failure answers
+// with its sentence as the body.
+void serveIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    bool listing = false;
+    bool skipped = false;
+    if (GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr)) {
+        const char* host = g_uri_get_host(uri);
+        const char* query = g_uri_get_query(uri);
+        listing = host != nullptr && std::strcmp(host, "localhost") == 0 &&
+                  std::strcmp(g_uri_get_path(uri), "/read_workspace") == 0 &&
+                  (query == nullptr || std::strcmp(query, "skipped=1") == 0);
+        skipped = query != nullptr;
+        g_uri_unref(uri);
+    }
+    // Only the app's own page, in its own view, asks.
+    if (!listing || webkit_uri_scheme_request_get_web_view(request) != shell->webView) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    g_object_ref(request);
+    shell->runtime->handleMessage(
+        skipped ? R"({"command":"read_workspace","args":{"skipped":true}})"
+                : R"({"command":"read_workspace"})",
+        [request](Result<std::string>& answer) {
+            // The text is handed over, not copied: the bytes own it until the engine has read them.
+            auto* text = new std::string(answer ? std::move(answer.value()) : answer.error());
+            GBytes* bytes = g_bytes_new_with_free_func(
+                text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
+                text);
+            GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+            WebKitURISchemeResponse* response =
+                webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+            const char* type = answer ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_append(headers, "Content-Type", type);
+            soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
+            soup_message_headers_append(headers, "Cache-Control", "no-store");
+            webkit_uri_scheme_response_set_status(response, answer ? 200 : 500, nullptr);
+            webkit_uri_scheme_response_set_content_type(response, type);
+            webkit_uri_scheme_response_set_http_headers(response, headers);
+            webkit_uri_scheme_request_finish_with_response(request, response);
+            g_object_unref(response);
+            g_object_unref(stream);
+            g_bytes_unref(bytes);
+            g_object_unref(request);
+        },
+        postToMain);
+}
+
 bool isAppAddress(const char* uri) {
     const std::string prefix = std::string(kAppOrigin) + "/";
     return uri != nullptr && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
@@ -219,17 +285,6 @@ void tellPageFilesChanged(WebKitWebView* view, const std::vector<std::string>& p
 
 GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-void postToMain(std::function<void()> task) {
-    auto* boxed = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 gboolean onCommandMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                           gpointer data) {
     auto* shell = static_cast<Shell*>(data);
@@ -244,10 +299,10 @@ gboolean onCommandMessage(WebKitUserContentManager*, JSCValue* value, WebKitScri
     webkit_script_message_reply_ref(reply);
     shell->runtime->handleMessage(
         message,
-        [reply, context](const Result<std::string>& answer) {
+        [reply, context](Result<std::string>& answer) {
             if (answer) {
-                // The answer travels as JSON text and is parsed by the page: one copy of a
-                // large listing instead of a tree of script values.
+                // The answer travels as JSON text and is parsed by the page, rather than as a
+                // tree of script values. (The listing comes as a response body: serveIpcScheme.)
                 JSCValue* result = jsc_value_new_string(context, answer.value().c_str());
                 webkit_script_message_reply_return_value(reply, result);
                 g_object_unref(result);
@@ -488,10 +543,14 @@ void createWebView(Shell& shell) {
     // One page from memory: no web cache to fill, which keeps the engine's memory down.
     webkit_web_context_set_cache_model(shell.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(shell.context, kAppScheme, serveAppScheme, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(shell.context, kIpcScheme, serveIpcScheme, &shell, nullptr);
     g_signal_connect(shell.context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.context);
     // Secure, so that 'self' in the policy matches the app's own origin.
     webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+    // The page fetches the listing from the bridge's own origin, which its policy names ("ipc:").
+    webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
     if (options.automation) {
         webkit_web_context_set_automation_allowed(shell.context, TRUE);
         g_signal_connect(shell.context, "automation-started", G_CALLBACK(onAutomationStarted), &shell);
