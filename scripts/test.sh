@@ -4,18 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-# The Windows cross-build needs nothing from the steps before its tests, so it runs in the
-# background at a low priority from the start to the end of the fuzz step: it takes what the
-# single-threaded checks leave idle, and the fuzz targets' minute yields the cores to it. Its
-# packages are installed first, in the foreground, so that no two apt runs overlap. Its own
-# session, so that a failed run stops the whole build.
-scripts/test-windows.sh install
-mkdir -p build-windows
-windows_log=build-windows/build.log
-setsid -w scripts/test-windows.sh build >"$windows_log" 2>&1 &
-windows_build=$!
-trap 'kill -- "-$windows_build" 2>/dev/null || true' EXIT
-
 # Each step says how long the run has taken so far, to see where the time goes.
 step() { printf '\n== %s (at %dm%02ds)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 
@@ -30,6 +18,15 @@ npx vitest run --project unit
 step "Build"
 scripts/build.sh
 cmake --build build --target format-check
+
+# The Windows cross-build runs in the background at a low priority from here to the end of the
+# fuzz step, whose minute of fuzzing yields the cores to it. Its packages are installed first, in
+# the foreground, so that no two apt runs overlap.
+scripts/test-windows.sh install
+windows_log=build/windows-build.log
+scripts/test-windows.sh build >"$windows_log" 2>&1 &
+windows_build=$!
+trap 'kill "$windows_build" 2>/dev/null || true' EXIT
 
 step "Host tests"
 xvfb-run -a ctest --test-dir build --output-on-failure -j2
