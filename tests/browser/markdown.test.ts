@@ -2,7 +2,7 @@
 // or froze the whole interface are shown as plain text while the rest of the thought renders,
 // footnote links move within their own block, and a page served without any header still refuses
 // to load a note's remote image.
-import type { Browser, BrowserContext } from 'playwright-core';
+import type { Browser, BrowserContext, Locator } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newAppContext, saveScreenshot } from './harness';
 import { ShellPage } from './shellPage';
@@ -53,32 +53,33 @@ describe('block Markdown in browser mode', () => {
   });
 
   it('follows a footnote within its own block, without leaving the page', async () => {
-    await app.write(`First${'\n\nfiller'.repeat(40)}\n\nSee this[^1]\n\n[^1]: The first block's note`);
-    await app.write(`Second${'\n\nfiller'.repeat(40)}\n\nAnd this[^1]\n\n[^1]: The second block's note`);
+    const inView = async (target: Locator) =>
+      app.page.waitForFunction(
+        (element) => {
+          const box = element!.getBoundingClientRect();
+          return box.top >= 0 && box.bottom <= window.innerHeight;
+        },
+        await target.elementHandle(),
+      );
+    // Each reference is a screen and more away from its note, and both blocks use the same ids.
+    const filler = '\n\nfiller'.repeat(40);
+    await app.write(`First, see this[^1]${filler}\n\n[^1]: The first block's note`);
+    await app.write(`Second, and this[^1]${filler}\n\n[^1]: The second block's note`);
     const address = app.page.url();
     const second = app.block(7);
-    await second.locator('[data-footnote-ref]').click();
     const note = second.locator('li[id="user-content-fn-1"]');
-    await app.page.waitForFunction(
-      (element) => {
-        const box = element!.getBoundingClientRect();
-        return box.top >= 0 && box.bottom <= window.innerHeight;
-      },
-      await note.elementHandle(),
-    );
+    // The new block is shown to its end, although the cards before it were laid out only on the way.
+    await inView(note);
+
+    const reference = second.locator('[data-footnote-ref]');
+    await reference.click();
+    await inView(note);
     expect(await note.textContent()).toContain("The second block's note");
     expect(app.page.url()).toBe(address);
     expect(context.pages()).toHaveLength(1);
 
     await note.locator('[data-footnote-backref]').click();
-    const reference = second.locator('[data-footnote-ref]');
-    await app.page.waitForFunction(
-      (element) => {
-        const box = element!.getBoundingClientRect();
-        return box.top >= 0 && box.bottom <= window.innerHeight;
-      },
-      await reference.elementHandle(),
-    );
+    await inView(reference);
     expect(app.page.url()).toBe(address);
   });
 

@@ -18,6 +18,7 @@ import remarkGfm from 'remark-gfm';
 import { isDesktopHost, openExternalUrl } from '../../host/bridge';
 import { usePair } from '../useTranslator';
 import { isFormattable } from './markdownBudget';
+import { reveal } from './reveal';
 import { isWebAddress, isWikiLinkAddress, remarkWikiLinks, wikiLinkTarget } from './wikiLinks';
 
 /** What a wiki link is drawn as; the caller decides how it learns whether the target exists. */
@@ -111,7 +112,7 @@ function followInBlock(event: MouseEvent<HTMLAnchorElement>, href: string): void
   }
   const block = event.currentTarget.closest('.block-markdown');
   const target = block?.querySelector(`[id="${CSS.escape(id)}"]`);
-  target?.scrollIntoView({ block: 'center', behavior: 'smooth' });
+  if (target) reveal(target, 'center');
 }
 
 /**

@@ -9,6 +9,7 @@ import { useTranslator } from '../useTranslator';
 import { BlockCard } from './BlockCard';
 import { Composer } from './Composer';
 import { ThoughtHeading } from './ThoughtHeading';
+import { reveal } from './reveal';
 import './thoughtView.css';
 
 function EmptyThought() {
@@ -30,8 +31,8 @@ function ThoughtPage({ thought }: { thought: Thought }) {
   useEffect(() => {
     // A block opened from the graph stays the target until another thought or block is opened.
     const target = focusBlock === null ? null : document.getElementById(`block-${focusBlock}`);
-    if (target) target.scrollIntoView({ behavior: 'smooth', block: 'center' });
-    else end.current?.scrollIntoView({ behavior: 'smooth', block: 'end' });
+    if (target) reveal(target, 'center');
+    else if (end.current) reveal(end.current, 'end');
   }, [blockCount, focusBlock]);
 
   return (
