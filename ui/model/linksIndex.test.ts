@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { backlinks, linkedThoughtIds } from './links';
-import { createLinkIndex } from './linksIndex';
+import { backlinks, linkedThoughtIds, normalizeTitle } from './links';
+import { createLinkIndex, type LinkIndex } from './linksIndex';
 import type { Thought } from './records';
 
 const T0 = '2025-01-01T00:00:00.000Z';
@@ -64,5 +64,99 @@ describe('createLinkIndex', () => {
     const index = createLinkIndex([inside]);
     expect(index.linkedIds(outside)).toEqual(linkedThoughtIds(outside, [inside]));
     expect(index.backlinks(outside)).toEqual(backlinks(outside, [inside]));
+  });
+
+  // What a run of saves does to the list: a thought replaced by an edited copy, added, removed or
+  // moved; now and then a list unlike the last.
+  const stepArb = fc.oneof(
+    fc.record({ kind: fc.constant('replace' as const), at: fc.nat(), by: thoughtArb }),
+    fc.record({ kind: fc.constant('add' as const), at: fc.nat(), by: thoughtArb }),
+    fc.record({ kind: fc.constant('remove' as const), at: fc.nat() }),
+    fc.record({ kind: fc.constant('move' as const), at: fc.nat(), to: fc.nat() }),
+    fc.record({ kind: fc.constant('fresh' as const), list: fc.array(thoughtArb, { maxLength: 10 }) }),
+  );
+  type Step = typeof stepArb extends fc.Arbitrary<infer S> ? S : never;
+
+  function apply(list: readonly Thought[], step: Step): Thought[] {
+    const next = [...list];
+    if (step.kind === 'fresh') return [...step.list];
+    if (step.kind === 'add') next.splice(step.at % (next.length + 1), 0, step.by);
+    else if (next.length === 0) return next;
+    else if (step.kind === 'replace') next[step.at % next.length] = step.by;
+    else if (step.kind === 'remove') next.splice(step.at % next.length, 1);
+    else next.splice(step.to % next.length, 0, ...next.splice(step.at % next.length, 1));
+    return next;
+  }
+
+  function expectDefinitions(index: LinkIndex, thoughts: readonly Thought[]): void {
+    for (const thought of thoughts) {
+      expect(index.linkedIds(thought)).toEqual(linkedThoughtIds(thought, thoughts));
+      expect(index.backlinks(thought)).toEqual(backlinks(thought, thoughts));
+    }
+    for (const title of titles) {
+      const form = normalizeTitle(title);
+      expect(index.hasTitle(form)).toBe(thoughts.some((thought) => normalizeTitle(thought.title) === form));
+    }
+  }
+
+  it('answers as the definitions do when each index is derived from the last', () => {
+    fc.assert(
+      fc.property(
+        fc.array(thoughtArb, { maxLength: 10 }),
+        fc.array(fc.record({ step: stepArb, ask: fc.boolean() }), { maxLength: 12 }),
+        (first, steps) => {
+          let thoughts: readonly Thought[] = first;
+          let index = createLinkIndex(thoughts);
+          expectDefinitions(index, thoughts);
+          const made: [LinkIndex, readonly Thought[]][] = [];
+          for (const { step, ask } of steps) {
+            thoughts = apply(thoughts, step);
+            index = createLinkIndex(thoughts, index);
+            made.push([index, thoughts]);
+            // Lists nobody asked about are passed over; their successors still answer right.
+            if (ask) expectDefinitions(index, thoughts);
+          }
+          // An index whose tables went on to a newer one still answers for its own list.
+          for (const [old, list] of made) expectDefinitions(old, list);
+        },
+      ),
+      { numRuns: 300 },
+    );
+  });
+
+  it('takes over the tables for an edit instead of reading every thought again', () => {
+    let reads = 0;
+    const counted = (thought: Thought): Thought =>
+      new Proxy(thought, {
+        get(target, key, receiver) {
+          if (key === 'blocks') reads += 1;
+          return Reflect.get(target, key, receiver);
+        },
+      });
+    const many = Array.from({ length: 2_000 }, (_, n) =>
+      counted({
+        id: `t-${n}`,
+        title: `Thought ${n}`,
+        createdAt: T0,
+        updatedAt: T0,
+        parentId: null,
+        tags: [],
+        links: n > 0 ? [`t-${n - 1}`] : [],
+        blocks: [
+          { id: `b-${n}`, content: `See [[Thought ${(n * 7) % 2_000}]]`, createdAt: T0, updatedAt: T0 },
+        ],
+      }),
+    );
+    const first = createLinkIndex(many);
+    expect(first.backlinks(many[5]!).map(({ id }) => id)).toEqual(['t-6', 't-1715']);
+    const edited = [...many];
+    edited[6] = counted({ ...many[6]!, links: [], blocks: [] });
+    reads = 0;
+    const next = createLinkIndex(edited, first);
+    expect(next.backlinks(edited[5]!).map(({ id }) => id)).toEqual(['t-1715']);
+    expect(next.backlinks(edited[1]!).map(({ id }) => id)).toEqual(['t-2', 't-1143']);
+    // The records that left and came, and those asked about, are read; not the other 2,000.
+    expect(reads).toBeLessThan(100);
+    expect(createLinkIndex(edited).backlinks(edited[5]!)).toEqual(next.backlinks(edited[5]!));
   });
 });

@@ -1,8 +1,11 @@
 // An index over one list of thoughts that answers `linkedThoughtIds` and backlinks without
 // rescanning the list for every wiki link. Its answers are exactly those of the plain functions in
 // links.ts; it exists because backlinks of every thought are otherwise quadratic in the list size.
-// Build a new index whenever the list changes: it does not follow later changes. Its answers are
-// worked out when first asked for, so a new index costs nothing until a view asks.
+// An index answers for the list it was made for. Every save makes a new list that differs from the
+// last in a thought or two, so a new index can be derived from the previous one: it takes over the
+// previous one's tables and brings them up to date for the thoughts that changed (records are
+// immutable, so identity says what changed). Tables are built when first asked for, so an index
+// costs nothing until a view asks.
 import { thoughtLinkForms, titleForm } from './links';
 import type { Thought } from './records';
 
@@ -11,6 +14,8 @@ export interface LinkIndex {
   linkedIds(thought: Thought): readonly string[];
   /** The same thoughts as `backlinks(thought, thoughts)` for the indexed list. */
   backlinks(thought: Thought): readonly Thought[];
+  /** Whether a thought of the list has a title of this comparison form (`normalizeTitle`). */
+  hasTitle(form: string): boolean;
 }
 
 const NO_IDS: readonly string[] = Object.freeze([]);
@@ -30,24 +35,154 @@ function distinctWithout(ids: string[], own: string): readonly string[] {
   return result;
 }
 
-export function createLinkIndex(thoughts: readonly Thought[]): LinkIndex {
-  // Built on the first question about outgoing links: a view that only asks for one thought's
-  // backlinks never pays for it.
-  let present: Set<string> | null = null;
-  let idsByTitle: Map<string, string[]> | null = null;
-  function lookups() {
-    if (!present || !idsByTitle) {
-      present = new Set();
-      idsByTitle = new Map();
-      for (const thought of thoughts) {
-        present.add(thought.id);
-        const form = titleForm(thought);
-        const ids = idsByTitle.get(form);
-        if (ids) ids.push(thought.id);
-        else idsByTitle.set(form, [thought.id]);
-      }
+/**
+ * Who links where, for one list: which thoughts carry each id and each title form, and which
+ * thoughts name each id in their links and each title form in their wiki links.
+ */
+interface Tables {
+  byId: Map<string, Thought[]>;
+  byTitle: Map<string, Thought[]>;
+  sourcesById: Map<string, Set<Thought>>;
+  sourcesByForm: Map<string, Set<Thought>>;
+}
+
+/** A list differing from the last in more positions than this is indexed afresh. */
+const DERIVE_LIMIT = 64;
+
+function addTo<T>(map: Map<string, T[]>, key: string, value: T): void {
+  const values = map.get(key);
+  if (values) values.push(value);
+  else map.set(key, [value]);
+}
+
+function removeFrom<T>(map: Map<string, T[]>, key: string, value: T): void {
+  const values = map.get(key);
+  const at = values?.indexOf(value) ?? -1;
+  if (at < 0) return;
+  if (values!.length === 1) map.delete(key);
+  else values!.splice(at, 1);
+}
+
+function addSource(map: Map<string, Set<Thought>>, key: string, source: Thought): void {
+  const sources = map.get(key);
+  if (sources) sources.add(source);
+  else map.set(key, new Set([source]));
+}
+
+function removeSource(map: Map<string, Set<Thought>>, key: string, source: Thought): void {
+  const sources = map.get(key);
+  if (!sources) return;
+  sources.delete(source);
+  if (sources.size === 0) map.delete(key);
+}
+
+function enter(tables: Tables, thought: Thought): void {
+  addTo(tables.byId, thought.id, thought);
+  addTo(tables.byTitle, titleForm(thought), thought);
+  for (const id of thought.links) addSource(tables.sourcesById, id, thought);
+  for (const form of thoughtLinkForms(thought)) addSource(tables.sourcesByForm, form, thought);
+}
+
+function leave(tables: Tables, thought: Thought): void {
+  removeFrom(tables.byId, thought.id, thought);
+  removeFrom(tables.byTitle, titleForm(thought), thought);
+  for (const id of thought.links) removeSource(tables.sourcesById, id, thought);
+  for (const form of thoughtLinkForms(thought)) removeSource(tables.sourcesByForm, form, thought);
+}
+
+function buildTables(thoughts: readonly Thought[]): Tables {
+  const tables: Tables = {
+    byId: new Map(),
+    byTitle: new Map(),
+    sourcesById: new Map(),
+    sourcesByForm: new Map(),
+  };
+  for (const thought of thoughts) enter(tables, thought);
+  return tables;
+}
+
+/** The thoughts of `before` not in `after`, and those of `after` not in `before`; null for a new list. */
+function changes(
+  before: readonly Thought[],
+  after: readonly Thought[],
+): { left: Thought[]; entered: Thought[] } | null {
+  const left: Thought[] = [];
+  const entered: Thought[] = [];
+  if (before.length === after.length) {
+    for (let i = 0; i < after.length; i += 1) {
+      if (before[i] === after[i]) continue;
+      left.push(before[i]!);
+      entered.push(after[i]!);
+      if (entered.length > DERIVE_LIMIT) return null;
     }
-    return { present, idsByTitle };
+    return { left, entered };
+  }
+  if (Math.abs(before.length - after.length) > DERIVE_LIMIT) return null;
+  const kept = new Set(after);
+  for (const thought of before) if (!kept.has(thought)) left.push(thought);
+  const had = new Set(before);
+  for (const thought of after) if (!had.has(thought)) entered.push(thought);
+  // The thoughts in both lists must keep their order, or those sharing a title would be out of it.
+  for (let i = 0, j = 0; ; i += 1, j += 1) {
+    while (i < before.length && !kept.has(before[i]!)) i += 1;
+    while (j < after.length && !had.has(after[j]!)) j += 1;
+    if (i >= before.length || j >= after.length) break;
+    if (before[i] !== after[j]) return null;
+  }
+  return left.length + entered.length > 2 * DERIVE_LIMIT ? null : { left, entered };
+}
+
+interface IndexWithTables extends LinkIndex {
+  /** Hands this index's tables over to a newer index, leaving this one to rebuild its own if asked. */
+  takeTables(): { thoughts: readonly Thought[]; tables: Tables } | null;
+}
+
+/**
+ * The index for `thoughts`; given the index of an earlier list, it takes that index's tables and
+ * updates them for the thoughts that changed, instead of reading every thought again.
+ */
+export function createLinkIndex(thoughts: readonly Thought[], previous?: LinkIndex): LinkIndex {
+  let tables: Tables | null = null;
+  let handedOver = false;
+  // Taken at once, so that a run of lists nobody asked about never holds on to older ones.
+  let inherited = previous && 'takeTables' in previous ? (previous as IndexWithTables).takeTables() : null;
+
+  function current(): Tables {
+    if (tables) return tables;
+    const taken = handedOver ? null : inherited;
+    inherited = null;
+    const changed = taken ? changes(taken.thoughts, thoughts) : null;
+    if (taken && changed) {
+      // Those that left first: a thought that only moved leaves and enters again.
+      for (const thought of changed.left) leave(taken.tables, thought);
+      for (const thought of changed.entered) enter(taken.tables, thought);
+      for (const thought of changed.entered) {
+        const same = taken.tables.byTitle.get(titleForm(thought));
+        if (same && same.length > 1) inListOrder(same);
+      }
+      tables = taken.tables;
+    } else {
+      tables = buildTables(thoughts);
+    }
+    return tables;
+  }
+
+  // Where each thought stands in the list, made only when answers need sorting.
+  let positions: Map<Thought, number> | null = null;
+  function position(thought: Thought): number {
+    if (!positions) {
+      positions = new Map();
+      thoughts.forEach((one, i) => positions!.has(one) || positions!.set(one, i));
+    }
+    return positions.get(thought) ?? -1;
+  }
+  /** Sorts thoughts of the list into list order; a few are found without mapping the whole list. */
+  function inListOrder(list: Thought[]): Thought[] {
+    if (list.length <= 16 && !positions) {
+      const at = new Map(list.map((one) => [one, thoughts.indexOf(one)]));
+      return list.sort((a, b) => at.get(a)! - at.get(b)!);
+    }
+    return list.sort((a, b) => position(a) - position(b));
   }
 
   const linkedByThought = new Map<Thought, readonly string[]>();
@@ -56,51 +191,52 @@ export function createLinkIndex(thoughts: readonly Thought[]): LinkIndex {
   function linkedIds(thought: Thought): readonly string[] {
     const cached = linkedByThought.get(thought);
     if (cached) return cached;
-    const { present, idsByTitle } = lookups();
+    const { byId, byTitle } = current();
     const candidates: string[] = [];
-    for (const id of thought.links) if (present.has(id)) candidates.push(id);
+    for (const id of thought.links) if (byId.has(id)) candidates.push(id);
     for (const form of thoughtLinkForms(thought)) {
-      const ids = idsByTitle.get(form);
-      if (ids) for (const id of ids) candidates.push(id);
+      const holders = byTitle.get(form);
+      if (holders) for (const holder of holders) candidates.push(holder.id);
     }
     const ids = distinctWithout(candidates, thought.id);
     linkedByThought.set(thought, ids);
     return ids;
   }
 
-  // One thought's backlinks in one pass over the list, so a new list (every save makes one) costs
-  // one pass for the thought on screen instead of resolving the links of every thought.
+  // A source links here by an explicit link when a thought of this id is in the list, or by a wiki
+  // link to the title of any thought of this id in the list (ids are not guaranteed unique).
   function backlinks(thought: Thought): readonly Thought[] {
     const cached = backlinksByThought.get(thought);
     if (cached) return cached;
+    const { byId, sourcesById, sourcesByForm } = current();
     const id = thought.id;
-    // A source links here by an explicit link when a thought of this id is in the list, or by a
-    // wiki link to the title of any thought of this id in the list (ids are not guaranteed unique).
-    let isPresent = false;
-    const forms: string[] = [];
-    for (const other of thoughts) {
-      if (other.id !== id) continue;
-      isPresent = true;
-      const form = titleForm(other);
-      if (!forms.includes(form)) forms.push(form);
-    }
-    const sources: Thought[] = [];
-    if (isPresent) {
-      for (const source of thoughts) {
-        if (source === thought || source.id === id) continue;
-        if (source.links.includes(id) || linksToAny(thoughtLinkForms(source), forms)) sources.push(source);
+    const holders = byId.get(id);
+    const found = new Set<Thought>();
+    if (holders) {
+      for (const source of sourcesById.get(id) ?? []) found.add(source);
+      for (const holder of holders) {
+        for (const source of sourcesByForm.get(titleForm(holder)) ?? []) found.add(source);
       }
     }
-    const result = sources.length === 0 ? NO_THOUGHTS : sources;
+    found.delete(thought);
+    const sources = [...found].filter((source) => source.id !== id);
+    const result = sources.length === 0 ? NO_THOUGHTS : inListOrder(sources);
     backlinksByThought.set(thought, result);
     return result;
   }
 
-  return { linkedIds, backlinks };
-}
-
-function linksToAny(linkForms: readonly string[], forms: readonly string[]): boolean {
-  if (linkForms.length === 0) return false;
-  for (const form of forms) if (linkForms.includes(form)) return true;
-  return false;
+  const index: IndexWithTables = {
+    linkedIds,
+    backlinks,
+    hasTitle: (form) => current().byTitle.has(form),
+    takeTables() {
+      const taken = tables ? { thoughts, tables } : inherited;
+      // Answers already given stay valid; later questions here rebuild from the list itself.
+      tables = null;
+      inherited = null;
+      handedOver = true;
+      return taken;
+    },
+  };
+  return index;
 }

@@ -1,6 +1,7 @@
 // What choosing a wiki link does: open the first thought of that title, or offer to create it.
-import { normalizeTitle, resolveWikiLink, titleForm } from '../../model/links';
+import { normalizeTitle, resolveWikiLink } from '../../model/links';
 import type { Thought } from '../../model/records';
+import { linkIndexFor } from './linkIndexCache';
 
 export interface WikiLinkServices {
   thoughts(): readonly Thought[];
@@ -34,19 +35,10 @@ export async function followWikiLink(target: string, services: WikiLinkServices)
   if (answer === 'yes') await services.createThought(resolved.title);
 }
 
-const formsByList = new WeakMap<readonly Thought[], ReadonlySet<string>>();
-
-/** The comparison forms of every title in the list, kept per list (the store replaces it on change). */
-export function titleForms(thoughts: readonly Thought[]): ReadonlySet<string> {
-  let forms = formsByList.get(thoughts);
-  if (!forms) {
-    forms = new Set(thoughts.map(titleForm));
-    formsByList.set(thoughts, forms);
-  }
-  return forms;
-}
-
-/** Whether a wiki-link target names an existing thought. */
+/**
+ * Whether a wiki-link target names an existing thought. The link index answers from its title
+ * table, which follows each save instead of being built again for every new list.
+ */
 export function hasThoughtTitled(thoughts: readonly Thought[], target: string): boolean {
-  return titleForms(thoughts).has(normalizeTitle(target));
+  return linkIndexFor(thoughts).hasTitle(normalizeTitle(target));
 }
