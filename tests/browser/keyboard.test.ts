@@ -339,6 +339,27 @@ describe('keyboard in a long thought list', () => {
     await page.keyboard.press('End');
     await expect.poll(place).toBe(count - 2);
     await expect.poll(focusedRowInView).toBe(true);
+
+    // A longer query that still matches the focused row starts again from its first result,
+    // scrolled into view and holding the tab stop.
+    await app.byId('thought-search').fill('note 0');
+    await expect
+      .poll(() => page.evaluate(() => document.querySelector<HTMLElement>('.search-results')?.dataset.query))
+      .toBe('note 0');
+    const firstOfNew = app.byId('search-result').first();
+    expect(await firstOfNew.getAttribute('tabindex')).toBe('0');
+    await expect
+      .poll(() =>
+        firstOfNew.evaluate(
+          (row) => row.getBoundingClientRect().top >= 0 && row.closest('li')?.dataset.index,
+        ),
+      )
+      .toBe('0');
+    await app.byId('thought-search').fill('note');
+    await app.byId('thought-search').press('ArrowDown');
+    expect((await shell.focused()).row).toBe(first);
+    await page.keyboard.press('End');
+    await expect.poll(place).toBe(count - 2);
     const last = (await shell.focused()).text;
     await page.keyboard.press('Enter');
     await expect.poll(async () => last.startsWith((await app.title()) ?? '-')).toBe(true);

@@ -1,6 +1,6 @@
 // The search results that replace the thought list while the search field holds text. Like the
 // thought list they are one tab stop, moved through with the arrow keys.
-import { memo, useImperativeHandle, useMemo, type Ref, type RefObject } from 'react';
+import { memo, useImperativeHandle, useLayoutEffect, useMemo, useRef, type Ref, type RefObject } from 'react';
 import type { Thought } from '../../model/records';
 import { appStore } from '../store';
 import { useTranslator } from '../useTranslator';
@@ -73,7 +73,9 @@ function ResultRows({
   onChosen: () => void;
 }) {
   const rowIds = useMemo(() => results.map((thought) => thought.id), [results]);
-  const roving = useRovingRows(rowIds, null, container);
+  // A new query starts again from its first row. The list itself stays: mounting a new one for
+  // every key cost several renders over thousands of results while the person typed.
+  const roving = useRovingRows(rowIds, null, container, search);
   const keep = roving.tabStop === null ? -1 : rowIds.indexOf(roving.tabStop);
   // A short query can match every thought of a large workspace: only the results in view render.
   const { attachList, visible, paddingTop, paddingBottom, measure, reveal } = useSidebarRows(
@@ -82,6 +84,12 @@ function ResultRows({
     (index) => results[index]!.id,
     keep >= 0 ? keep : null,
   );
+  const shownQuery = useRef(search);
+  useLayoutEffect(() => {
+    if (shownQuery.current === search) return;
+    shownQuery.current = search;
+    reveal(0);
+  }, [search, reveal]);
   useImperativeHandle(keys, () => ({
     focusFirst: () => {
       if (rowIds[0] === undefined) return;
@@ -144,15 +152,7 @@ export function SearchResults({
       {results.length === 0 ? (
         <p className="muted search-empty">{t('No thoughts found.')}</p>
       ) : (
-        // Keyed by the query: a new query starts again from its first rows.
-        <ResultRows
-          key={search}
-          search={search}
-          results={results}
-          container={container}
-          keys={keys}
-          onChosen={onChosen}
-        />
+        <ResultRows search={search} results={results} container={container} keys={keys} onChosen={onChosen} />
       )}
     </section>
   );

@@ -37,8 +37,15 @@ export function useRovingRows(
   rowIds: readonly string[],
   preferredId: string | null,
   list: RefObject<HTMLElement | null>,
+  /** A new value starts the list afresh: the tab stop goes back to the preferred or first row. */
+  generation: unknown = null,
 ): RovingRows {
   const [activeId, setActiveId] = useState<string | null>(null);
+  const [seenGeneration, setSeenGeneration] = useState(generation);
+  if (seenGeneration !== generation) {
+    setSeenGeneration(generation);
+    setActiveId(null);
+  }
   // A row asked for focus before it was rendered; the tick re-renders even when it was active.
   const pending = useRef<string | null>(null);
   const [, setTick] = useState(0);
