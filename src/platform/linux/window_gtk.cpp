@@ -6,11 +6,13 @@
 
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app_instance.h"
+#include "compositing.h"
 #include "downloads.h"
 #include "page_scripts.h"
 #include "platform/file_system.h"
@@ -537,6 +539,11 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer
 
 // --- The main window -------------------------------------------------------------------------
 
+std::optional<std::string_view> environmentValue(const char* name) {
+    const char* value = g_getenv(name);
+    return value == nullptr ? std::nullopt : std::optional<std::string_view>(value);
+}
+
 void createWebView(Shell& shell) {
     const ShellOptions& options = *shell.options;
     shell.context = webkit_web_context_new();
@@ -560,6 +567,11 @@ void createWebView(Shell& shell) {
     webkit_settings_set_enable_developer_extras(shell.settings, options.development);
     webkit_settings_set_javascript_can_open_windows_automatically(shell.settings, FALSE);
     webkit_settings_set_enable_webgl(shell.settings, TRUE);
+    if (!wantsCompositing(environmentValue("KAVILO_COMPOSITING"), environmentValue("LIBGL_ALWAYS_SOFTWARE"),
+                          "/dev/dri")) {
+        webkit_settings_set_hardware_acceleration_policy(shell.settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     webkit_settings_set_enable_media_stream(shell.settings, TRUE);
     // Tests record dictation and voice notes on machines without a microphone; a person's run
     // never sees WebKit's fake devices.
