@@ -1,3 +1,4 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { block, id, thought } from '../operations/testSupport';
 import { defaultWorkspaceSettings } from '../records';
@@ -315,5 +316,130 @@ describe('WorkspacePersistence.load', () => {
     expect(persistence.raw).toEqual(raw);
     expect(persistence.paths.get(id(1))).toBe('thoughts/a.md');
     expect(persistence.blockedConfig).toBe(true);
+  });
+});
+
+describe('WorkspacePersistence.save of an edit', () => {
+  // What happens between saves: records replaced in place (the edit a save looks at alone), and
+  // everything that must make it look at the whole list again.
+  type Step =
+    | { kind: 'edit'; at: number; text: string }
+    | { kind: 'add'; at: number }
+    | { kind: 'remove'; at: number }
+    | { kind: 'move'; at: number; to: number }
+    | { kind: 'keepMine'; at: number }
+    | { kind: 'failedCommit'; at: number; text: string };
+  const texts = ['one', 'two', 'three', '[[T 1]]', ''];
+  const stepArb: fc.Arbitrary<Step> = fc.oneof(
+    fc.record({ kind: fc.constant('edit' as const), at: fc.nat(), text: fc.constantFrom(...texts) }),
+    fc.record({ kind: fc.constant('add' as const), at: fc.nat() }),
+    fc.record({ kind: fc.constant('remove' as const), at: fc.nat() }),
+    fc.record({ kind: fc.constant('move' as const), at: fc.nat(), to: fc.nat() }),
+    fc.record({ kind: fc.constant('keepMine' as const), at: fc.nat() }),
+    fc.record({ kind: fc.constant('failedCommit' as const), at: fc.nat(), text: fc.constantFrom(...texts) }),
+  );
+
+  it('sends the batch a save of the whole list would send, through every kind of change', async () => {
+    await fc.assert(
+      fc.asyncProperty(fc.array(stepArb, { minLength: 1, maxLength: 14 }), async (steps) => {
+        const initial = Array.from({ length: 4 }, (_, n) =>
+          thought(n + 1, `T ${n + 1}`, { blocks: [block(50 + n, 'x')] }),
+        );
+        const workspace = defaultWorkspaceSettings();
+        const made = await Promise.all([savedWorkspace(initial), savedWorkspace(initial)]);
+        // The second forgets the last saved list before every save, so it always looks at all.
+        const [quick, whole] = made;
+        let list: Thought[] = [...quick.thoughts];
+        let next = 100;
+        const saveBoth = async (thoughts: Thought[]) => {
+          Reflect.set(whole.persistence, 'lastSaved', null);
+          const results = await Promise.allSettled(
+            made.map(({ persistence }) => persistence.save({ thoughts, workspace })),
+          );
+          expect(results[0]!.status).toBe(results[1]!.status);
+          expect(lastBatch(quick.backend)).toEqual(lastBatch(whole.backend));
+          expect(quick.backend.snapshot()).toEqual(whole.backend.snapshot());
+          return results[0]!.status === 'fulfilled';
+        };
+        for (const step of steps) {
+          const at = list.length === 0 ? 0 : step.at % list.length;
+          const current = list[at];
+          if (step.kind === 'add') {
+            list.splice(step.at % (list.length + 1), 0, thought(next, `T ${next}`));
+            next += 1;
+          } else if (!current) {
+            continue;
+          } else if (step.kind === 'edit' || step.kind === 'failedCommit') {
+            const edited = { ...current, blocks: [block(next, step.text)] };
+            next += 1;
+            if (step.kind === 'failedCommit') {
+              for (const { backend } of made) backend.failNextCommit = 'Disk full';
+              expect(await saveBoth(list.map((one) => (one === current ? edited : one)))).toBe(false);
+              continue;
+            }
+            list = list.map((one) => (one === current ? edited : one));
+          } else if (step.kind === 'remove') {
+            list = list.filter((one) => one !== current);
+          } else if (step.kind === 'move') {
+            list = list.filter((one) => one !== current);
+            list.splice(step.to % (list.length + 1), 0, current);
+          } else {
+            // Another program wrote the file and the person kept their own version.
+            const path = quick.persistence.paths.get(current.id);
+            if (path === undefined) continue;
+            for (const { backend, persistence } of made) {
+              backend.files.set(path, `${backend.files.get(path)}\nfrom elsewhere`);
+              persistence.keepMine(path, backend.files.get(path)!);
+            }
+            await saveBoth(list);
+            expect(serializeThought(current)).toBe(quick.backend.files.get(path));
+            continue;
+          }
+          await saveBoth(list);
+        }
+      }),
+      { numRuns: 150 },
+    );
+  });
+
+  it('sends only the edited thought, expecting the text it last wrote', async () => {
+    const many = Array.from({ length: 50 }, (_, n) =>
+      thought(n + 1, `T ${n + 1}`, { blocks: [block(100 + n, 'x')] }),
+    );
+    const { backend, persistence, thoughts, workspace } = await savedWorkspace(many);
+    await persistence.save({ thoughts, workspace });
+    const edited = thoughts.map((one, n) => (n === 20 ? { ...one, blocks: [block(300, 'changed')] } : one));
+    await persistence.save({ thoughts: edited, workspace });
+    const path = persistence.paths.get(id(21))!;
+    expect(lastBatch(backend)).toEqual([
+      { path, content: serializeThought(edited[20]!), expected: serializeThought(thoughts[20]!) },
+    ]);
+  });
+
+  it('looks at the whole list again after a change taken from disk while it committed', async () => {
+    const { backend, persistence, thoughts, workspace } = await savedWorkspace([
+      thought(1, 'A'),
+      thought(2, 'B'),
+    ]);
+    await persistence.save({ thoughts, workspace });
+    const pathOfB = persistence.paths.get(id(2))!;
+    const commit = backend.commit.bind(backend);
+    let release = () => {};
+    backend.commit = async (changes) => {
+      await new Promise<void>((resolve) => (release = resolve));
+      return commit(changes);
+    };
+    const edited = thoughts.map((one) => (one.id === id(1) ? { ...one, blocks: [block(9, 'new')] } : one));
+    const saving = persistence.save({ thoughts: edited, workspace });
+    // Another program deletes B's file meanwhile, and the deletion is taken in.
+    backend.files.delete(pathOfB);
+    persistence.takeOutside(await persistence.diskChanges(), new Set());
+    release();
+    await saving;
+    backend.commit = commit;
+    // Saved again as it stands, B goes back to disk as the whole list says.
+    await persistence.save({ thoughts: edited, workspace });
+    const b = edited.find((one) => one.id === id(2))!;
+    expect(lastBatch(backend)).toEqual([{ path: pathOfB, content: serializeThought(b), expected: null }]);
   });
 });

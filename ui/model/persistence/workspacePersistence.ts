@@ -162,6 +162,12 @@ export class WorkspacePersistence {
   private keeps = new Map<string, FileKeep>();
   // Files the adapter could not read: never written, and no new file takes their names.
   private skipped = new Map<string, string>();
+  // The list the last save wrote, while nothing else has changed the maps above since: a save of
+  // a list that differs from it only in records replaced at their places (an edit) looks at those
+  // records alone. Cleared by every load and every change taken from disk.
+  private lastSaved: readonly Thought[] | null = null;
+  // Counts the loads and the changes taken from disk, so a save can tell one happened meanwhile.
+  private generation = 0;
 
   constructor(public files: FileBackend) {}
 
@@ -241,6 +247,8 @@ export class WorkspacePersistence {
 
     this.rawTexts = raw;
     this.thoughtPaths = paths;
+    this.lastSaved = null;
+    this.generation += 1;
     this.savedRecords = savedRecords;
     this.keeps = keeps;
     this.skipped = skippedReasons;
@@ -285,6 +293,8 @@ export class WorkspacePersistence {
    * comes back as a conflict, so the next save of it is refused rather than overwriting it.
    */
   takeOutside(changes: DiskChanges, editing: ReadonlySet<string>): OutsideResult {
+    this.lastSaved = null;
+    this.generation += 1;
     const result: OutsideResult = { upserts: [], removed: [], warnings: [], conflicts: [] };
     const idAt = new Map<string, string>();
     for (const [id, path] of this.thoughtPaths) idAt.set(path, id);
@@ -380,6 +390,8 @@ export class WorkspacePersistence {
    * is written again, whatever the file held.
    */
   keepMine(path: string, disk: string | null): void {
+    this.lastSaved = null;
+    this.generation += 1;
     if (disk === null) this.rawTexts.delete(path);
     else this.rawTexts.set(path, disk);
     this.skipped.delete(path);
@@ -396,30 +408,38 @@ export class WorkspacePersistence {
   async save(state: PersistedState): Promise<void> {
     if (this.blocked) throw new Error(SAVING_PAUSED);
     const settings = settingsText(state.workspace);
+    const generation = this.generation;
 
-    const present = new Set<string>();
-    let kept = 0;
-    for (const thought of state.thoughts) {
-      // Two thoughts with one id would share one file, and one of them would be lost.
-      if (present.has(thought.id)) throw new Error(DUPLICATE_THOUGHT_IDS);
-      present.add(thought.id);
-      if (this.thoughtPaths.has(thought.id)) kept += 1;
-    }
     const raw = this.rawTexts;
     const next = new NextFiles(raw, this.skipped);
-    if (kept !== this.thoughtPaths.size) {
-      for (const [id, path] of this.thoughtPaths) {
-        if (!present.has(id)) next.remove(path);
+    // An edit replaces records in their places; everything else was saved as it stands.
+    const replaced = this.lastSaved ? replacedInPlace(this.lastSaved, state.thoughts) : null;
+    let present: Set<string> | null = null;
+    let paths = this.thoughtPaths;
+    if (!replaced) {
+      present = new Set<string>();
+      let kept = 0;
+      for (const thought of state.thoughts) {
+        // Two thoughts with one id would share one file, and one of them would be lost.
+        if (present.has(thought.id)) throw new Error(DUPLICATE_THOUGHT_IDS);
+        present.add(thought.id);
+        if (this.thoughtPaths.has(thought.id)) kept += 1;
       }
+      if (kept !== this.thoughtPaths.size) {
+        for (const [id, path] of this.thoughtPaths) {
+          if (!present.has(id)) next.remove(path);
+        }
+      }
+      // The same map when no thought was added or removed; a new one otherwise.
+      if (kept !== state.thoughts.length || kept !== this.thoughtPaths.size)
+        paths = new Map<string, string>();
     }
-    // The same map when no thought was added or removed; a new one otherwise.
-    const regrouped = kept !== state.thoughts.length || kept !== this.thoughtPaths.size;
-    const paths = regrouped ? new Map<string, string>() : this.thoughtPaths;
+    const regrouped = paths !== this.thoughtPaths;
     // Records are compared, not texts: a thought whose record reads as the one its file holds
     // leaves the file alone, byte for byte, even when the file is not in our own form. The record
     // itself unchanged (the usual case for all but one thought) needs no rendering at all.
     const written = new Map<string, Thought>();
-    for (const thought of state.thoughts) {
+    for (const thought of replaced ?? state.thoughts) {
       const path = this.thoughtPaths.get(thought.id) ?? freePath(thought.id, next);
       if (regrouped) paths.set(thought.id, path);
       const saved = this.savedRecords.get(thought.id);
@@ -450,14 +470,38 @@ export class WorkspacePersistence {
     next.applyTo(raw);
     this.rawTexts = raw;
     for (const [id, thought] of written) this.savedRecords.set(id, thought);
-    for (const [id, path] of this.thoughtPaths) {
-      if (!present.has(id)) {
-        this.savedRecords.delete(id);
-        this.keeps.delete(path);
+    if (present) {
+      for (const [id, path] of this.thoughtPaths) {
+        if (!present.has(id)) {
+          this.savedRecords.delete(id);
+          this.keeps.delete(path);
+        }
       }
     }
     this.thoughtPaths = paths;
+    // Changes taken from disk while the batch was committed leave the next save to look at all.
+    // A copy, because a caller may change its array in place; copying pointers costs next to nothing.
+    this.lastSaved = generation === this.generation ? state.thoughts.slice() : null;
   }
+}
+
+/** A list that differs from the last saved one in more places than this is compared in full. */
+const REPLACED_IN_PLACE_LIMIT = 64;
+
+/**
+ * The records of `after` that replace those of `before` at the same places and with the same ids,
+ * or null when the lists differ otherwise (a thought added, removed, moved, or given another id).
+ */
+function replacedInPlace(before: readonly Thought[], after: readonly Thought[]): Thought[] | null {
+  if (before.length !== after.length) return null;
+  const replaced: Thought[] = [];
+  for (let i = 0; i < after.length; i += 1) {
+    const thought = after[i]!;
+    if (thought === before[i]) continue;
+    if (thought.id !== before[i]!.id || replaced.length === REPLACED_IN_PLACE_LIMIT) return null;
+    replaced.push(thought);
+  }
+  return replaced;
 }
 
 /** The settings record from layout.json and builder.json, with what went wrong reading them. */
@@ -538,9 +582,19 @@ class NextFiles {
   differences(): FileChange[] {
     const batch: FileChange[] = [];
     if (this.changed.size === 0) return batch;
-    for (const [path, expected] of this.raw) {
-      const content = this.changed.get(path);
-      if (content !== undefined) batch.push({ path, content, expected });
+    let existing = 0;
+    for (const path of this.changed.keys()) if (this.raw.has(path)) existing += 1;
+    if (existing === 1) {
+      // One file replaced or removed (an edit): its place in `raw` needs no walk over every file.
+      for (const [path, content] of this.changed) {
+        const expected = this.raw.get(path);
+        if (expected !== undefined) batch.push({ path, content, expected });
+      }
+    } else if (existing > 1) {
+      for (const [path, expected] of this.raw) {
+        const content = this.changed.get(path);
+        if (content !== undefined) batch.push({ path, content, expected });
+      }
     }
     for (const [path, content] of this.changed) {
       if (!this.raw.has(path) && content !== null) batch.push({ path, content, expected: null });
