@@ -6,6 +6,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { DesktopApp } from '../../tests/desktop/webdriver';
 
+// Measured as a person gets it: the window's own choice of compositing for this machine.
+process.env.KAVILO_COMPOSITING ??= 'auto';
+
 const count = Number(process.argv[2] ?? 10_000);
 const workspace = mkdtempSync(join(tmpdir(), 'kavilo-bench-bridge-'));
 mkdirSync(join(workspace, 'thoughts'));

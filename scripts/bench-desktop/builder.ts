@@ -15,6 +15,9 @@ import { DesktopApp } from '../../tests/desktop/webdriver';
 import { generateListing, roundCalls } from '../bench/builder.bench';
 import { median } from '../bench/support';
 
+// Measured as a person gets it: the window's own choice of compositing for this machine.
+process.env.KAVILO_COMPOSITING ??= 'auto';
+
 const ROUNDS = 5;
 
 const workspace = mkdtempSync(join(tmpdir(), 'kavilo-bench-builder-'));

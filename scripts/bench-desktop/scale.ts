@@ -43,6 +43,9 @@ import { appBinary, DesktopApp } from '../../tests/desktop/webdriver';
 import { median } from '../bench/support';
 import { generateWorkspace } from '../bench/thoughtFile.bench';
 
+// Measured as a person gets it: the window's own choice of compositing for this machine.
+process.env.KAVILO_COMPOSITING ??= 'auto';
+
 const args = process.argv.slice(2);
 const sizes = (args.find((a) => a.startsWith('--sizes='))?.slice(8) ?? '1000,10000,30000')
   .split(',')

@@ -19,6 +19,9 @@ import { join } from 'node:path';
 import { appBinary, DesktopApp } from '../../tests/desktop/webdriver';
 import { median } from '../bench/support';
 
+// Measured as a person gets it: the window's own choice of compositing for this machine.
+process.env.KAVILO_COMPOSITING ??= 'auto';
+
 const RUNS = Number(process.argv[2] ?? 5);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -57,6 +57,10 @@ export class DesktopApp {
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
       env: {
         ...process.env,
+        // Without a GPU the app paints without the engine's compositing, and WebKitWebDriver's
+        // screenshots then wait forever for a frame; the tests ask for compositing, and the
+        // benchmarks pass KAVILO_COMPOSITING=auto to measure what a person gets.
+        KAVILO_COMPOSITING: process.env.KAVILO_COMPOSITING ?? 'on',
         ...options.env,
         KAVILO_WORKSPACE: options.workspace,
         XDG_CONFIG_HOME: givenConfigHome ?? ownConfigHome ?? '',
