@@ -143,13 +143,12 @@ interface IndexWithTables extends LinkIndex {
  */
 export function createLinkIndex(thoughts: readonly Thought[], previous?: LinkIndex): LinkIndex {
   let tables: Tables | null = null;
-  let handedOver = false;
   // Taken at once, so that a run of lists nobody asked about never holds on to older ones.
   let inherited = previous && 'takeTables' in previous ? (previous as IndexWithTables).takeTables() : null;
 
   function current(): Tables {
     if (tables) return tables;
-    const taken = handedOver ? null : inherited;
+    const taken = inherited;
     inherited = null;
     const changed = taken ? changes(taken.thoughts, thoughts) : null;
     if (taken && changed) {
@@ -234,7 +233,6 @@ export function createLinkIndex(thoughts: readonly Thought[], previous?: LinkInd
       // Answers already given stay valid; later questions here rebuild from the list itself.
       tables = null;
       inherited = null;
-      handedOver = true;
       return taken;
     },
   };

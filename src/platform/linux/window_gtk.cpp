@@ -73,6 +73,28 @@ const char* contentTypeFor(const std::string& path) {
     return "application/octet-stream";
 }
 
+void answerNotFound(WebKitURISchemeRequest* request) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+// Answers with `bytes` as the body. The content type goes into `headers` too, because setting the
+// headers replaces an earlier content type. Takes `headers`.
+void answerBytes(WebKitURISchemeRequest* request, GBytes* bytes, guint status, const char* contentType,
+                 SoupMessageHeaders* headers) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    soup_message_headers_append(headers, "Content-Type", contentType);
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, contentType);
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
 // Serves the embedded page on kavilo://app/…, with the content security policy on every answer.
 void serveAppScheme(WebKitURISchemeRequest* request, gpointer) {
     bool appHost = false;
@@ -87,26 +109,11 @@ void serveAppScheme(WebKitURISchemeRequest* request, gpointer) {
         appHost && path.find("..") == std::string::npos
             ? g_resources_lookup_data((kResourcePrefix + path).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
             : nullptr;
-    if (bytes == nullptr) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path.c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    const gsize size = g_bytes_get_size(bytes);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    if (bytes == nullptr) return answerNotFound(request);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    // Setting the headers replaces an earlier content type, so it goes in here too.
-    soup_message_headers_append(headers, "Content-Type", contentTypeFor(path));
     soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, contentTypeFor(path));
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    answerBytes(request, bytes, 200, contentTypeFor(path), headers);
     g_bytes_unref(bytes);
 }
 
@@ -141,10 +148,7 @@ void serveIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
     }
     // Only the app's own page, in its own view, asks.
     if (!listing || webkit_uri_scheme_request_get_web_view(request) != shell->webView) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
+        return answerNotFound(request);
     }
     g_object_ref(request);
     shell->runtime->handleMessage(
@@ -156,20 +160,11 @@ void serveIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
             GBytes* bytes = g_bytes_new_with_free_func(
                 text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
                 text);
-            GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-            WebKitURISchemeResponse* response =
-                webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-            const char* type = answer ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
             SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-            soup_message_headers_append(headers, "Content-Type", type);
             soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
             soup_message_headers_append(headers, "Cache-Control", "no-store");
-            webkit_uri_scheme_response_set_status(response, answer ? 200 : 500, nullptr);
-            webkit_uri_scheme_response_set_content_type(response, type);
-            webkit_uri_scheme_response_set_http_headers(response, headers);
-            webkit_uri_scheme_request_finish_with_response(request, response);
-            g_object_unref(response);
-            g_object_unref(stream);
+            answerBytes(request, bytes, answer ? 200 : 500,
+                        answer ? "application/json; charset=utf-8" : "text/plain; charset=utf-8", headers);
             g_bytes_unref(bytes);
             g_object_unref(request);
         },

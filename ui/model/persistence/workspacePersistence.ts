@@ -162,11 +162,10 @@ export class WorkspacePersistence {
   private keeps = new Map<string, FileKeep>();
   // Files the adapter could not read: never written, and no new file takes their names.
   private skipped = new Map<string, string>();
-  // The list the last save wrote, while nothing else has changed the maps above since: a save of
-  // a list that differs from it only in records replaced at their places (an edit) looks at those
-  // records alone. Cleared by every load and every change taken from disk.
-  private lastSaved: readonly Thought[] | null = null;
-  // Counts the loads and the changes taken from disk, so a save can tell one happened meanwhile.
+  // The list the last save wrote: a save of a list that differs from it only in records replaced
+  // at their places (an edit) looks at those records alone. It holds only while nothing else has
+  // changed the maps above: `generation` counts the loads and the changes taken from disk.
+  private lastSaved: { thoughts: readonly Thought[]; generation: number } | null = null;
   private generation = 0;
 
   constructor(public files: FileBackend) {}
@@ -247,7 +246,6 @@ export class WorkspacePersistence {
 
     this.rawTexts = raw;
     this.thoughtPaths = paths;
-    this.lastSaved = null;
     this.generation += 1;
     this.savedRecords = savedRecords;
     this.keeps = keeps;
@@ -293,7 +291,6 @@ export class WorkspacePersistence {
    * comes back as a conflict, so the next save of it is refused rather than overwriting it.
    */
   takeOutside(changes: DiskChanges, editing: ReadonlySet<string>): OutsideResult {
-    this.lastSaved = null;
     this.generation += 1;
     const result: OutsideResult = { upserts: [], removed: [], warnings: [], conflicts: [] };
     const idAt = new Map<string, string>();
@@ -390,7 +387,6 @@ export class WorkspacePersistence {
    * is written again, whatever the file held.
    */
   keepMine(path: string, disk: string | null): void {
-    this.lastSaved = null;
     this.generation += 1;
     if (disk === null) this.rawTexts.delete(path);
     else this.rawTexts.set(path, disk);
@@ -413,7 +409,8 @@ export class WorkspacePersistence {
     const raw = this.rawTexts;
     const next = new NextFiles(raw, this.skipped);
     // An edit replaces records in their places; everything else was saved as it stands.
-    const replaced = this.lastSaved ? replacedInPlace(this.lastSaved, state.thoughts) : null;
+    const last = this.lastSaved?.generation === generation ? this.lastSaved.thoughts : null;
+    const replaced = last ? replacedInPlace(last, state.thoughts) : null;
     let present: Set<string> | null = null;
     let paths = this.thoughtPaths;
     if (!replaced) {
@@ -479,9 +476,10 @@ export class WorkspacePersistence {
       }
     }
     this.thoughtPaths = paths;
-    // Changes taken from disk while the batch was committed leave the next save to look at all.
-    // A copy, because a caller may change its array in place; copying pointers costs next to nothing.
-    this.lastSaved = generation === this.generation ? state.thoughts.slice() : null;
+    // A change taken from disk while the batch was committed has moved `generation` on, so the next
+    // save looks at all. A copy, because a caller may change its array in place; copying pointers
+    // costs next to nothing.
+    this.lastSaved = { thoughts: state.thoughts.slice(), generation };
   }
 }
 
