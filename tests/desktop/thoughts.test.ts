@@ -153,16 +153,40 @@ describe('thoughts in the desktop app', () => {
     );
     expect(contents).toContain(text);
 
-    const inView = (selector: string) => `
+    // The place of an element wholly inside the window, or null. A link is clicked only once its
+    // place held still for a poll: the driver aims at where the element was, and a view still
+    // gliding moves it from under the pointer.
+    const placeInView = (selector: string) => `
       const element = document.querySelector(${JSON.stringify(selector)});
-      if (!element) return false;
+      if (!element) return null;
       const box = element.getBoundingClientRect();
-      return box.top >= 0 && box.bottom <= window.innerHeight;`;
-    expect(await app.execute<boolean>(inView('li[id="user-content-fn-1"]'))).toBe(false);
-    await app.click('[data-footnote-ref]');
-    await until<boolean>(inView('li[id="user-content-fn-1"]'), (shown) => shown);
+      return box.top >= 0 && box.bottom <= window.innerHeight ? box.top : null;`;
+    async function untilStillInView(selector: string): Promise<void> {
+      let previous: number | null = null;
+      await until<number | null>(placeInView(selector), (top) => {
+        const still = top !== null && top === previous;
+        previous = top;
+        return still;
+      });
+    }
+    const note = 'li[id="user-content-fn-1"]';
+    const reference = '[data-footnote-ref]';
+
+    // The new block is shown to its end, so its note and not its reference.
+    await untilStillInView(note);
+    expect(await app.execute<number | null>(placeInView(reference))).toBeNull();
+
+    // Scrolled back up as a person would with the wheel, which also tells the view to stop
+    // holding the end in place on a slow machine.
+    await app.execute(`
+      window.dispatchEvent(new WheelEvent('wheel', { deltaY: -600 }));
+      document.querySelector(${JSON.stringify(reference)}).scrollIntoView({ block: 'center' });`);
+    await untilStillInView(reference);
+    expect(await app.execute<number | null>(placeInView(note))).toBeNull();
+    await app.click(reference);
+    await untilStillInView(note);
     await app.click('[data-footnote-backref]');
-    await until<boolean>(inView('[data-footnote-ref]'), (shown) => shown);
+    await untilStillInView(reference);
     expect(await app.execute<string>('return location.href')).toBe('kavilo://app/index.html');
   });
 });

@@ -2,7 +2,8 @@
 // near it, so the distance to a far block is only an estimate until the cards on the way are drawn:
 // a smooth scroll there computes its goal once and stops short while those cards grow. A far place
 // is therefore reached at once and held while the layout settles; a near one still glides, unless
-// the person asked for less motion.
+// the person asked for less motion, and a glide that comes to rest short of it (a new card that
+// grew once drawn leaves it nowhere to go) is finished with a jump.
 
 const SETTLE_FRAMES = 30;
 /** Longer than the browsers' own smooth scroll over a screen or two. */
@@ -21,10 +22,23 @@ function isFar(element: Element): boolean {
   return box.top > 2 * height || box.bottom < -height;
 }
 
-/** Whether an element lies wholly inside the window's visible area. */
+/** The nearest ancestor that scrolls vertically, if any. */
+function scroller(element: Element): Element | null {
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    const overflow = getComputedStyle(node).overflowY;
+    if ((overflow === 'auto' || overflow === 'scroll') && node.scrollHeight > node.clientHeight) return node;
+  }
+  return null;
+}
+
+/** Whether an element lies wholly inside what its scroller and the window show. */
 function isInView(element: Element): boolean {
   const box = element.getBoundingClientRect();
-  return box.top >= 0 && box.bottom <= window.innerHeight;
+  const frame = scroller(element)?.getBoundingClientRect();
+  return (
+    box.top >= Math.max(0, frame?.top ?? 0) &&
+    box.bottom <= Math.min(window.innerHeight, frame?.bottom ?? Infinity)
+  );
 }
 
 /** Stops a settling scroll as soon as the person scrolls, clicks or types. */
@@ -71,10 +85,19 @@ export function reveal(element: Element, block: ScrollLogicalPosition): void {
     return;
   }
   element.scrollIntoView({ behavior: 'smooth', block });
-  // Cards on a short way can still grow under the glide; if it stopped short, finish with a jump.
   const person = watchForPerson();
-  window.setTimeout(() => {
+  const started = performance.now();
+  let last = element.getBoundingClientRect().top;
+  let steady = 0;
+  const watch = () => {
+    if (person.moved() || !element.isConnected) return person.done();
+    const top = element.getBoundingClientRect().top;
+    steady = top === last ? steady + 1 : 0;
+    last = top;
+    // The glide may take a frame to begin, so it counts as at rest after three still frames.
+    if (steady < 3 && performance.now() - started < GLIDE_MS) return void requestAnimationFrame(watch);
     person.done();
-    if (!person.moved() && element.isConnected && !isInView(element)) jumpAndHold(element, block);
-  }, GLIDE_MS);
+    if (!isInView(element)) jumpAndHold(element, block);
+  };
+  requestAnimationFrame(watch);
 }
