@@ -101,3 +101,27 @@ export function reveal(element: Element, block: ScrollLogicalPosition): void {
   };
   requestAnimationFrame(watch);
 }
+
+/**
+ * Keeps an element wholly in view while a list that scrolls by its own estimate of where its rows
+ * lie settles: that estimate can leave a row a few pixels short of the edge or, while the rows on
+ * the way are measured, carry it past. The element is looked up anew each frame, as the list may
+ * draw it late or replace it.
+ */
+export function keepInView(find: () => Element | null): void {
+  const person = watchForPerson();
+  let frames = 0;
+  let steady = 0;
+  const look = () => {
+    if (person.moved() || ++frames > SETTLE_FRAMES) return person.done();
+    const element = find();
+    if (element && isInView(element)) {
+      if (++steady >= 5) return person.done();
+    } else if (element) {
+      steady = 0;
+      element.scrollIntoView({ behavior: 'instant', block: 'nearest' });
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}

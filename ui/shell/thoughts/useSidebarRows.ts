@@ -4,6 +4,7 @@
 // below whatever sits above it there (the search box).
 import { defaultRangeExtractor, useVirtualizer, type Range, type VirtualItem } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useState } from 'react';
+import { keepInView } from './reveal';
 
 const OVERSCAN = 12;
 
@@ -102,6 +103,9 @@ export function useSidebarRows(
     paddingTop: Math.max(0, paddingTop),
     paddingBottom: Math.max(0, paddingBottom),
     measure: virtualizer.measureElement,
-    reveal: (index) => virtualizer.scrollToIndex(index, { align: 'auto' }),
+    reveal: (index) => {
+      virtualizer.scrollToIndex(index, { align: 'auto' });
+      keepInView(() => list?.querySelector(`[data-index="${index}"]`) ?? null);
+    },
   };
 }
