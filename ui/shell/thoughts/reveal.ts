@@ -22,11 +22,11 @@ function isFar(element: Element): boolean {
   return box.top > 2 * height || box.bottom < -height;
 }
 
-/** The nearest ancestor that scrolls vertically, if any. */
-function scroller(element: Element): Element | null {
-  for (let node = element.parentElement; node; node = node.parentElement) {
+/** The nearest ancestor that can scroll vertically, whether or not its content overflows yet. */
+export function scrollingAncestor(element: Element | null): HTMLElement | null {
+  for (let node = element?.parentElement ?? null; node; node = node.parentElement) {
     const overflow = getComputedStyle(node).overflowY;
-    if ((overflow === 'auto' || overflow === 'scroll') && node.scrollHeight > node.clientHeight) return node;
+    if (overflow === 'auto' || overflow === 'scroll') return node;
   }
   return null;
 }
@@ -34,7 +34,7 @@ function scroller(element: Element): Element | null {
 /** Whether an element lies wholly inside what its scroller and the window show. */
 function isInView(element: Element): boolean {
   const box = element.getBoundingClientRect();
-  const frame = scroller(element)?.getBoundingClientRect();
+  const frame = scrollingAncestor(element)?.getBoundingClientRect();
   return (
     box.top >= Math.max(0, frame?.top ?? 0) &&
     box.bottom <= Math.min(window.innerHeight, frame?.bottom ?? Infinity)

@@ -4,17 +4,9 @@
 // below whatever sits above it there (the search box).
 import { defaultRangeExtractor, useVirtualizer, type Range, type VirtualItem } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useState } from 'react';
-import { keepInView } from './reveal';
+import { keepInView, scrollingAncestor } from './reveal';
 
 const OVERSCAN = 12;
-
-function scrollingAncestor(element: HTMLElement | null): HTMLElement | null {
-  for (let node = element?.parentElement ?? null; node; node = node.parentElement) {
-    const overflow = getComputedStyle(node).overflowY;
-    if (overflow === 'auto' || overflow === 'scroll') return node;
-  }
-  return null;
-}
 
 /** A row to render, and the space to leave above it where the rows before it are not rendered. */
 export interface SidebarRow extends VirtualItem {
