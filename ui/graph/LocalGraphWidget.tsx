@@ -5,7 +5,7 @@ import { useStore } from 'zustand';
 import { appStore, type AppState } from '../model/store';
 import type { Thought } from '../model/records';
 import { getTranslator } from '../shell/i18n';
-import { linkIndexFor } from '../shell/thoughts/linkIndexCache';
+import { useBacklinkIndex } from '../shell/thoughts/linkIndexCache';
 import {
   LOCAL_GRAPH_CENTER,
   LOCAL_GRAPH_HEIGHT,
@@ -27,9 +27,10 @@ export function LocalGraphWidget({ thought }: { thought: Thought }) {
   const thoughts = useStore(appStore, selectThoughts);
   const { t } = getTranslator(useStore(appStore, selectLanguage));
   const glow = useId();
+  const index = useBacklinkIndex(thoughts);
   const neighbours = useMemo(
-    () => localNeighbours(thought, thoughts, linkIndexFor(thoughts)),
-    [thought, thoughts],
+    () => (index ? localNeighbours(thought, thoughts, index) : []),
+    [thought, thoughts, index],
   );
   const { x: cx, y: cy } = LOCAL_GRAPH_CENTER;
 

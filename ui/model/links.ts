@@ -91,8 +91,11 @@ interface CachedLinks {
 // Blocks are immutable values, so their links are worth keeping between calls; the content is kept
 // beside them so that a block changed in place anyway is read afresh.
 const linksByBlock = new WeakMap<Block, CachedLinks>();
+const NO_LINKS: readonly string[] = Object.freeze([]);
 
 function cachedLinks(block: Block): CachedLinks {
+  // Most blocks of a large workspace hold no wiki link: they are answered without being remembered.
+  if (!block.content.includes('[[')) return { content: block.content, titles: NO_LINKS, forms: NO_LINKS };
   const cached = linksByBlock.get(block);
   if (cached && cached.content === block.content) return cached;
   const titles = extractWikiLinks(block.content);
@@ -108,20 +111,17 @@ export function blockWikiLinks(block: Block): readonly string[] {
 }
 
 interface ThoughtLinks {
-  title: string;
   contents: string[];
-  /** The comparison form of the title. */
-  form: string;
   /** The distinct comparison forms of its wiki-link titles, in order of first appearance. */
   linkForms: readonly string[];
 }
 
-// One entry per thought, so resolving a whole list costs one lookup per thought. Title and block
-// texts are compared on every hit (cheap: they are normally the very same strings).
+// One entry per thought, so resolving a whole list costs one lookup per thought. Block texts are
+// compared on every hit (cheap: they are normally the very same strings).
 const linksByThought = new WeakMap<Thought, ThoughtLinks>();
 
 function isCurrent(cached: ThoughtLinks, thought: Thought): boolean {
-  if (cached.title !== thought.title || cached.contents.length !== thought.blocks.length) return false;
+  if (cached.contents.length !== thought.blocks.length) return false;
   for (let i = 0; i < thought.blocks.length; i += 1) {
     if (cached.contents[i] !== thought.blocks[i]!.content) return false;
   }
@@ -134,9 +134,7 @@ function thoughtLinks(thought: Thought): ThoughtLinks {
   const forms = new Set<string>();
   for (const block of thought.blocks) for (const form of cachedLinks(block).forms) forms.add(form);
   const fresh: ThoughtLinks = {
-    title: thought.title,
     contents: thought.blocks.map((block) => block.content),
-    form: normalizeTitle(thought.title),
     linkForms: [...forms],
   };
   linksByThought.set(thought, fresh);
@@ -151,9 +149,16 @@ export function thoughtLinkForms(thought: Thought): readonly string[] {
   return thoughtLinks(thought).linkForms;
 }
 
+// Kept apart from the wiki links: a title's form alone (to resolve a link to it) reads no block.
+const formByThought = new WeakMap<Thought, { title: string; form: string }>();
+
 /** `normalizeTitle` of a thought's title, remembered per thought. */
 export function titleForm(thought: Thought): string {
-  return thoughtLinks(thought).form;
+  const cached = formByThought.get(thought);
+  if (cached && cached.title === thought.title) return cached.form;
+  const form = normalizeTitle(thought.title);
+  formByThought.set(thought, { title: thought.title, form });
+  return form;
 }
 
 /**

@@ -88,10 +88,11 @@ describe('createLinkIndex', () => {
     return next;
   }
 
-  function expectDefinitions(index: LinkIndex, thoughts: readonly Thought[]): void {
+  /** `names` asks only what resolving links needs, so the backlink tables are never built. */
+  function expectDefinitions(index: LinkIndex, thoughts: readonly Thought[], names = false): void {
     for (const thought of thoughts) {
       expect(index.linkedIds(thought)).toEqual(linkedThoughtIds(thought, thoughts));
-      expect(index.backlinks(thought)).toEqual(backlinks(thought, thoughts));
+      if (!names) expect(index.backlinks(thought)).toEqual(backlinks(thought, thoughts));
     }
     for (const title of titles) {
       const form = normalizeTitle(title);
@@ -103,7 +104,9 @@ describe('createLinkIndex', () => {
     fc.assert(
       fc.property(
         fc.array(thoughtArb, { maxLength: 10 }),
-        fc.array(fc.record({ step: stepArb, ask: fc.boolean() }), { maxLength: 12 }),
+        fc.array(fc.record({ step: stepArb, ask: fc.constantFrom('nothing', 'names', 'all') }), {
+          maxLength: 12,
+        }),
         (first, steps) => {
           let thoughts: readonly Thought[] = first;
           let index = createLinkIndex(thoughts);
@@ -113,8 +116,9 @@ describe('createLinkIndex', () => {
             thoughts = apply(thoughts, step);
             index = createLinkIndex(thoughts, index);
             made.push([index, thoughts]);
-            // Lists nobody asked about are passed over; their successors still answer right.
-            if (ask) expectDefinitions(index, thoughts);
+            // Lists nobody asked about are passed over, and tables of names alone are handed on
+            // without backlinks; their successors still answer right.
+            if (ask !== 'nothing') expectDefinitions(index, thoughts, ask === 'names');
           }
           // An index whose tables went on to a newer one still answers for its own list.
           for (const [old, list] of made) expectDefinitions(old, list);
@@ -158,5 +162,46 @@ describe('createLinkIndex', () => {
     // The records that left and came, and those asked about, are read; not the other 2,000.
     expect(reads).toBeLessThan(100);
     expect(createLinkIndex(edited).backlinks(edited[5]!)).toEqual(next.backlinks(edited[5]!));
+  });
+
+  it("resolves titles and one thought's links without reading the other thoughts' blocks", () => {
+    let reads = 0;
+    const many = Array.from(
+      { length: 2_000 },
+      (_, n) =>
+        new Proxy<Thought>(
+          {
+            id: `t-${n}`,
+            title: `Thought ${n}`,
+            createdAt: T0,
+            updatedAt: T0,
+            parentId: null,
+            tags: [],
+            links: [],
+            blocks: [{ id: `b-${n}`, content: `See [[Thought ${n + 1}]]`, createdAt: T0, updatedAt: T0 }],
+          },
+          {
+            get(target, key, receiver) {
+              if (key === 'blocks') reads += 1;
+              return Reflect.get(target, key, receiver);
+            },
+          },
+        ),
+    );
+    const index = createLinkIndex(many);
+    expect(index.hasTitle(normalizeTitle('THOUGHT 1999'))).toBe(true);
+    expect(index.hasTitle(normalizeTitle('Thought 2000'))).toBe(false);
+    expect(index.linkedIds(many[7]!)).toEqual(['t-8']);
+    expect(reads).toBeLessThan(5);
+    expect(index.backlinksReady()).toBe(false);
+    expect(index.backlinks(many[8]!).map(({ id }) => id)).toEqual(['t-7']);
+    expect(index.backlinksReady()).toBe(true);
+
+    // The tables go on to the next list's index, backlinks with them once they were read.
+    const edited = many.with(3, { ...many[3]!, title: 'Renamed' });
+    expect(createLinkIndex(edited, index).backlinksReady()).toBe(true);
+    const unasked = createLinkIndex(many.slice(1));
+    unasked.hasTitle('x');
+    expect(createLinkIndex(many, unasked).backlinksReady()).toBe(false);
   });
 });

@@ -5,7 +5,7 @@
 // last in a thought or two, so a new index can be derived from the previous one: it takes over the
 // previous one's tables and brings them up to date for the thoughts that changed (records are
 // immutable, so identity says what changed). Tables are built when first asked for, so an index
-// costs nothing until a view asks.
+// costs nothing until a view asks, and the wiki links of every thought are read only for backlinks.
 import { thoughtLinkForms, titleForm } from './links';
 import type { Thought } from './records';
 
@@ -16,6 +16,11 @@ export interface LinkIndex {
   backlinks(thought: Thought): readonly Thought[];
   /** Whether a thought of the list has a title of this comparison form (`normalizeTitle`). */
   hasTitle(form: string): boolean;
+  /**
+   * Whether backlinks come from tables already made, here or in the index this one follows,
+   * rather than from reading the wiki links of every thought of the list.
+   */
+  backlinksReady(): boolean;
 }
 
 const NO_IDS: readonly string[] = Object.freeze([]);
@@ -36,14 +41,21 @@ function distinctWithout(ids: string[], own: string): readonly string[] {
 }
 
 /**
- * Who links where, for one list: which thoughts carry each id and each title form, and which
- * thoughts name each id in their links and each title form in their wiki links.
+ * Who links where, for one list: which thoughts carry each id and each title form, and (once
+ * backlinks are asked for) which thoughts name each id in their links and each title form in their
+ * wiki links.
  */
 interface Tables {
   byId: Map<string, Thought[]>;
   byTitle: Map<string, Thought[]>;
-  sourcesById: Map<string, Set<Thought>>;
-  sourcesByForm: Map<string, Set<Thought>>;
+  // Reading every block's wiki links is most of an index's cost, and only backlinks need it: a
+  // view that resolves the open thought's links does not wait for it.
+  sources: Sources | null;
+}
+
+interface Sources {
+  byId: Map<string, Set<Thought>>;
+  byForm: Map<string, Set<Thought>>;
 }
 
 /** A list differing from the last in more positions than this is indexed afresh. */
@@ -79,26 +91,32 @@ function removeSource(map: Map<string, Set<Thought>>, key: string, source: Thoug
 function enter(tables: Tables, thought: Thought): void {
   addTo(tables.byId, thought.id, thought);
   addTo(tables.byTitle, titleForm(thought), thought);
-  for (const id of thought.links) addSource(tables.sourcesById, id, thought);
-  for (const form of thoughtLinkForms(thought)) addSource(tables.sourcesByForm, form, thought);
+  if (tables.sources) enterSources(tables.sources, thought);
+}
+
+function enterSources(sources: Sources, thought: Thought): void {
+  for (const id of thought.links) addSource(sources.byId, id, thought);
+  for (const form of thoughtLinkForms(thought)) addSource(sources.byForm, form, thought);
 }
 
 function leave(tables: Tables, thought: Thought): void {
   removeFrom(tables.byId, thought.id, thought);
   removeFrom(tables.byTitle, titleForm(thought), thought);
-  for (const id of thought.links) removeSource(tables.sourcesById, id, thought);
-  for (const form of thoughtLinkForms(thought)) removeSource(tables.sourcesByForm, form, thought);
+  if (!tables.sources) return;
+  for (const id of thought.links) removeSource(tables.sources.byId, id, thought);
+  for (const form of thoughtLinkForms(thought)) removeSource(tables.sources.byForm, form, thought);
 }
 
 function buildTables(thoughts: readonly Thought[]): Tables {
-  const tables: Tables = {
-    byId: new Map(),
-    byTitle: new Map(),
-    sourcesById: new Map(),
-    sourcesByForm: new Map(),
-  };
+  const tables: Tables = { byId: new Map(), byTitle: new Map(), sources: null };
   for (const thought of thoughts) enter(tables, thought);
   return tables;
+}
+
+function buildSources(thoughts: readonly Thought[]): Sources {
+  const sources: Sources = { byId: new Map(), byForm: new Map() };
+  for (const thought of thoughts) enterSources(sources, thought);
+  return sources;
 }
 
 /** The thoughts of `before` not in `after`, and those of `after` not in `before`; null for a new list. */
@@ -207,14 +225,15 @@ export function createLinkIndex(thoughts: readonly Thought[], previous?: LinkInd
   function backlinks(thought: Thought): readonly Thought[] {
     const cached = backlinksByThought.get(thought);
     if (cached) return cached;
-    const { byId, sourcesById, sourcesByForm } = current();
+    const tables = current();
+    const linking = (tables.sources ??= buildSources(thoughts));
     const id = thought.id;
-    const holders = byId.get(id);
+    const holders = tables.byId.get(id);
     const found = new Set<Thought>();
     if (holders) {
-      for (const source of sourcesById.get(id) ?? []) found.add(source);
+      for (const source of linking.byId.get(id) ?? []) found.add(source);
       for (const holder of holders) {
-        for (const source of sourcesByForm.get(titleForm(holder)) ?? []) found.add(source);
+        for (const source of linking.byForm.get(titleForm(holder)) ?? []) found.add(source);
       }
     }
     found.delete(thought);
@@ -228,6 +247,7 @@ export function createLinkIndex(thoughts: readonly Thought[], previous?: LinkInd
     linkedIds,
     backlinks,
     hasTitle: (form) => current().byTitle.has(form),
+    backlinksReady: () => (tables ?? inherited?.tables)?.sources != null,
     takeTables() {
       const taken = tables ? { thoughts, tables } : inherited;
       // Answers already given stay valid; later questions here rebuild from the list itself.

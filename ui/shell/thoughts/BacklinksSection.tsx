@@ -2,18 +2,19 @@
 import type { Thought } from '../../model/records';
 import { appStore, useAppStore } from '../store';
 import { useTranslator } from '../useTranslator';
-import { linkIndexFor } from './linkIndexCache';
+import { useBacklinkIndex } from './linkIndexCache';
 
 export function BacklinksSection({ thought }: { thought: Thought }) {
   const { t } = useTranslator();
   // The index is shared with the local graph and rebuilt only when the list of thoughts changes.
-  const backlinks = useAppStore((state) => linkIndexFor(state.thoughts).backlinks(thought));
+  const index = useBacklinkIndex(useAppStore((state) => state.thoughts));
+  const backlinks = index?.backlinks(thought);
   return (
-    <section className="panel-section" data-testid="backlinks">
+    <section className="panel-section" data-testid="backlinks" aria-busy={backlinks === undefined}>
       <h3 className="panel-heading">
-        {t('BACKLINKS')} <span className="panel-count">{backlinks.length}</span>
+        {t('BACKLINKS')} {backlinks && <span className="panel-count">{backlinks.length}</span>}
       </h3>
-      {backlinks.length === 0 ? (
+      {backlinks === undefined ? null : backlinks.length === 0 ? (
         <p className="panel-empty">{t('Thoughts that link here will appear in this space.')}</p>
       ) : (
         <ul className="panel-list">
