@@ -15,50 +15,17 @@ std::optional<std::string> optionalText(const Json& value) {
     return value.get<std::string>();
 }
 
-void appendFileMap(std::string& answer, const FileMap& files) {
-    const std::size_t start = answer.size();
-    answer += '{';
-    for (const auto& [path, text] : files) {
-        if (answer.size() > start + 1) answer += ',';
-        appendJsonString(answer, path);
-        answer += ':';
-        appendJsonString(answer, text);
-    }
-    answer += '}';
-}
-
-// The listing can be tens of megabytes: write its JSON text directly rather than through a tree.
-// Without arguments the answer is the file map of the readable files. Asked with `skipped: true`,
-// it is `{"files": <file map>, "skipped": [{"path", "reason"}...]}`, naming the allowed entries
-// left out (a link, a file that is not UTF-8) so that the page can say why.
+// The whole listing as one text, for the message bridge and `kavilo invoke`; the desktop window
+// streams it instead (writeWorkspaceListing).
 Result<std::string> readWorkspace(const Json& args, CommandContext& context) {
     const auto asked = args.find("skipped");
     const bool withSkipped = asked != args.end() && asked->is_boolean() && asked->get<bool>();
-    auto listing = context.store.readWorkspaceListing();
-    if (!listing) return listing.failure();
-    const auto& files = listing.value().files;
-    std::size_t size = 64;
-    for (const auto& [path, text] : files) size += path.size() + text.size() + 8;
     std::string answer;
-    answer.reserve(size + size / 16);
-    if (!withSkipped) {
-        appendFileMap(answer, files);
-        return answer;
-    }
-    answer += "{\"files\":";
-    appendFileMap(answer, files);
-    answer += ",\"skipped\":[";
-    bool first = true;
-    for (const auto& entry : listing.value().skipped) {
-        if (!first) answer += ',';
-        first = false;
-        answer += "{\"path\":";
-        appendJsonString(answer, entry.path);
-        answer += ",\"reason\":";
-        appendJsonString(answer, entry.reason);
-        answer += '}';
-    }
-    answer += "]}";
+    auto written = writeWorkspaceListing(withSkipped, context.store, [&answer](std::string_view piece) {
+        answer += piece;
+        return true;
+    });
+    if (!written) return written.failure();
     return answer;
 }
 
@@ -185,6 +152,53 @@ CommandTable buildCommandTable() {
                }});
     registerAiCommands(table);
     return table;
+}
+
+// Without `withSkipped` the text is the file map of the readable files. With it, it is
+// `{"files": <file map>, "skipped": [{"path", "reason"}...]}`, naming the allowed entries left out
+// (a link, a file that is not UTF-8) so that the page can say why. The text goes to `write` in
+// pieces of a few hundred kilobytes while the files are read.
+Status writeWorkspaceListing(bool withSkipped, WorkspaceStore& store,
+                             const std::function<bool(std::string_view)>& write) {
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string piece;
+    piece.reserve(kPiece * 2);
+    bool stopped = false;
+    const auto flush = [&] {
+        if (!stopped && !write(piece)) stopped = true;
+        piece.clear();
+    };
+    piece += withSkipped ? "{\"files\":{" : "{";
+    bool first = true;
+    auto skipped = store.readWorkspaceEach([&](const std::string& path, std::string& text) {
+        if (!first) piece += ',';
+        first = false;
+        appendJsonString(piece, path);
+        piece += ':';
+        appendJsonString(piece, text);
+        if (piece.size() >= kPiece) flush();
+        return !stopped;
+    });
+    // Nothing was written when the listing failed: a failure comes before the first file.
+    if (!skipped) return skipped.failure();
+    piece += '}';
+    if (withSkipped) {
+        piece += ",\"skipped\":[";
+        bool firstSkipped = true;
+        for (const auto& entry : skipped.value()) {
+            if (!firstSkipped) piece += ',';
+            firstSkipped = false;
+            piece += "{\"path\":";
+            appendJsonString(piece, entry.path);
+            piece += ",\"reason\":";
+            appendJsonString(piece, entry.reason);
+            piece += '}';
+        }
+        piece += "]}";
+    }
+    flush();
+    if (stopped) return fail("The listing's reader went away");
+    return success();
 }
 
 }  // namespace kavilo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands.h"
 #include "json_text.h"
 #include "workspace_paths.h"
 
@@ -43,6 +44,24 @@ void HostRuntime::handleMessage(const std::string& message, Reply reply, const P
         auto answer = std::make_shared<Result<std::string>>(run());
         postToMain([reply, answer] { reply(*answer); });
     });
+}
+
+void HostRuntime::streamListing(bool withSkipped, Write write, Done done, const PostToMain& postToMain) {
+    if (!store_) {
+        const Status notReady = fail("The workspace is not ready");
+        return done(notReady);
+    }
+    workspace_.submit(
+        [this, withSkipped, write = std::move(write), done = std::move(done), postToMain]() mutable {
+            auto outcome = std::make_shared<Status>(success());
+            {
+                // Let go of before `done` is posted: whatever the writer holds (the stream's end) is
+                // closed by the time the shell hears the outcome.
+                const Write writer = std::move(write);
+                *outcome = writeWorkspaceListing(withSkipped, *store_, writer);
+            }
+            postToMain([done, outcome] { done(*outcome); });
+        });
 }
 
 bool HostRuntime::watchWorkspace(TellPage tellPage, PostToMain postToMain, WorkspaceWatch::Timing timing) {

@@ -32,6 +32,15 @@ class HostRuntime {
     // in the order their messages came.
     void handleMessage(const std::string& message, Reply reply, const PostToMain& postToMain);
 
+    // The workspace listing (`read_workspace`, with the files left out when `withSkipped`) for a
+    // shell that answers with a stream, in its turn among the workspace commands: `write` gets its
+    // text a piece at a time on the workspace thread while the files are still being read, and
+    // returns false once its reader went away. Then `done` runs on the main thread with the
+    // outcome; a failure before anything was written is the listing's own sentence.
+    using Write = std::function<bool(std::string_view)>;
+    using Done = std::function<void(const Status&)>;
+    void streamListing(bool withSkipped, Write write, Done done, const PostToMain& postToMain);
+
     // Watches the workspace folders for other programs' changes after `start`. `tellPage` runs on
     // the main thread with the changed paths, the app's own commits left out. Returns whether the
     // system could watch at all.

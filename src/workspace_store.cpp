@@ -143,6 +143,10 @@ Result<WorkspaceListing> WorkspaceStore::readWorkspaceListing() {
     return withLock<WorkspaceListing>([this] { return readWorkspaceLocked(); }, Access::Read);
 }
 
+Result<std::vector<SkippedFile>> WorkspaceStore::readWorkspaceEach(const ListedFile& onFile) {
+    return withLock<std::vector<SkippedFile>>([&] { return readEachLocked(onFile); }, Access::Read);
+}
+
 Status WorkspaceStore::commitFiles(const std::vector<FileChange>& changes) {
     return withLock<Unit>([&] { return commitFilesLocked(changes); });
 }
@@ -203,59 +207,84 @@ Result<FolderHandle> WorkspaceStore::openPath(FileSystem::Folder from, const std
 
 Result<WorkspaceListing> WorkspaceStore::readWorkspaceLocked() {
     WorkspaceListing listing;
+    auto skipped = readEachLocked([&listing](const std::string& path, std::string& text) {
+        listing.files.insert_or_assign(path, std::move(text));
+        return true;
+    });
+    if (!skipped) return skipped.failure();
+    listing.skipped = std::move(skipped.value());
+    return listing;
+}
+
+Result<std::vector<SkippedFile>> WorkspaceStore::readEachLocked(const ListedFile& onFile) {
     auto root = openRoot(/*create=*/true, "Cannot create workspace folder");
     if (!root) return root.failure();
+    // Every folder is listed before the first file is read, so that a folder that cannot be read
+    // fails the listing before a caller has passed anything on.
+    struct Entry {
+        std::string path;
+        std::size_t folder;
+        std::string name;
+    };
+    std::vector<FolderHandle> folders;
+    std::vector<Entry> entries;
     for (const char* folder : kWorkspaceFolders) {
         FileSystem::Folder handle = FileSystem::kNoFolder;
         const auto opened =
             fileSystem_.openFolder(root.value().get(), folder, /*create=*/true, FileSystem::kDefault, handle);
         if (opened == EntryStatus::Link) return fail(kSymbolicLink);
         if (opened != EntryStatus::Ok) return fail("Cannot create workspace folder");
-        const FolderHandle open(fileSystem_, handle);
-        auto entries = fileSystem_.listFolder(open.get());
-        if (!entries.opened) return fail("Cannot read workspace folder");
-        if (entries.entryFailed) return fail("Cannot read workspace entry");
-        for (const auto& entry : entries.names) {
-            const std::string name = pathToUtf8(entry);
+        folders.emplace_back(fileSystem_, handle);
+        auto listed = fileSystem_.listFolder(handle);
+        if (!listed.opened) return fail("Cannot read workspace folder");
+        if (listed.entryFailed) return fail("Cannot read workspace entry");
+        for (const auto& entry : listed.names) {
+            std::string name = pathToUtf8(entry);
             // A name no path could name (a line break in it, say) is passed over like any other
             // file the page does not own, rather than making the whole listing fail.
             if (!isAllowedWorkspacePath(folder, name) || !isValidPathPiece(name)) continue;
-            const std::string path = std::string(folder) + "/" + name;
-            // One entry that cannot be read is left out with its reason; every other file opens.
-            // Opened by the name as text, so a name that is not UTF-8 is never listed under a name
-            // that a later commit would not find.
-            std::string text;
-            const auto read =
-                fileSystem_.readFile(open.get(), pathFromUtf8(name), kMaxWorkspaceFileBytes, text, nullptr);
-            switch (read) {
-                case EntryStatus::Ok:
-                    break;
-                case EntryStatus::NotFound:
-                    continue;  // gone since the folder was listed
-                case EntryStatus::Link:
-                    listing.skipped.push_back({path, kSymbolicLink});  // never followed
-                    continue;
-                case EntryStatus::NotRegular:
-                    listing.skipped.push_back({path, kNotAFile});
-                    continue;
-                case EntryStatus::TooLarge:
-                    listing.skipped.push_back({path, tooLargeReason()});
-                    continue;
-                case EntryStatus::NameTooLong:
-                case EntryStatus::Failed:
-                    listing.skipped.push_back({path, kUnreadable});
-                    continue;
-            }
-            if (!isValidUtf8(text)) {
-                listing.skipped.push_back({path, kNotUtf8});
-                continue;
-            }
-            listing.files.insert_or_assign(path, std::move(text));
+            entries.push_back({std::string(folder) + "/" + name, folders.size() - 1, std::move(name)});
         }
     }
-    std::sort(listing.skipped.begin(), listing.skipped.end(),
+    // In path order, as the listing's map holds them.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
+
+    std::vector<SkippedFile> skipped;
+    std::string text;
+    for (const auto& [path, folder, name] : entries) {
+        // One entry that cannot be read is left out with its reason; every other file opens.
+        // Opened by the name as text, so a name that is not UTF-8 is never listed under a name
+        // that a later commit would not find.
+        const auto read = fileSystem_.readFile(folders[folder].get(), pathFromUtf8(name),
+                                               kMaxWorkspaceFileBytes, text, nullptr);
+        switch (read) {
+            case EntryStatus::Ok:
+                break;
+            case EntryStatus::NotFound:
+                continue;  // gone since the folder was listed
+            case EntryStatus::Link:
+                skipped.push_back({path, kSymbolicLink});  // never followed
+                continue;
+            case EntryStatus::NotRegular:
+                skipped.push_back({path, kNotAFile});
+                continue;
+            case EntryStatus::TooLarge:
+                skipped.push_back({path, tooLargeReason()});
+                continue;
+            case EntryStatus::NameTooLong:
+            case EntryStatus::Failed:
+                skipped.push_back({path, kUnreadable});
+                continue;
+        }
+        if (!isValidUtf8(text)) {
+            skipped.push_back({path, kNotUtf8});
+            continue;
+        }
+        if (!onFile(path, text)) break;
+    }
+    std::sort(skipped.begin(), skipped.end(),
               [](const SkippedFile& a, const SkippedFile& b) { return a.path < b.path; });
-    return listing;
+    return skipped;
 }
 
 Status WorkspaceStore::commitFilesLocked(const std::vector<FileChange>& changes) {

@@ -83,6 +83,13 @@ class WorkspaceStore {
     // it is left out, and readWorkspaceListing says which and why.
     Result<FileMap> readWorkspace();
     Result<WorkspaceListing> readWorkspaceListing();
+
+    // The same listing a file at a time, in path order, for a caller that passes it on while the
+    // rest is read: `onFile` gets each readable file's path and text (it may take the text) and
+    // returns false to stop. Every folder is listed before the first file is read, so a failure
+    // comes before any call. Returns the files left out, in path order.
+    using ListedFile = std::function<bool(const std::string& path, std::string& text)>;
+    Result<std::vector<SkippedFile>> readWorkspaceEach(const ListedFile& onFile);
     Status commitFiles(const std::vector<FileChange>& changes);
 
     enum class Access { Read, Write };
@@ -165,6 +172,7 @@ class WorkspaceStore {
     };
 
     Result<WorkspaceListing> readWorkspaceLocked();
+    Result<std::vector<SkippedFile>> readEachLocked(const ListedFile& onFile);
     Status commitFilesLocked(const std::vector<FileChange>& changes);
     Result<std::vector<Target>> checkPass(const std::vector<FileChange>& changes);
     Status backupPass(const std::vector<FileChange>& changes, const std::vector<Target>& targets,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <random>
 #include <set>
 
@@ -140,6 +141,80 @@ TEST(Bridge, RefusesADeeplyNestedMessage) {
         EXPECT_EQ(answer->error(), "Malformed command message");
     }
     test::setVariable("KAVILO_WORKSPACE", std::nullopt);
+}
+
+// The listing a shell streams is the very text read_workspace answers, sent in pieces while the
+// files are read; a reader that goes away stops it, and a workspace that cannot be listed fails
+// before anything is written, so the shell can still answer with the sentence.
+TEST(Bridge, StreamsTheListingThatReadWorkspaceAnswers) {
+    test::TempDir root;
+    for (int n = 0; n < 40; ++n) {
+        test::writeBytes(root / "thoughts" / ("t" + std::to_string(n) + ".md"),
+                         std::string(10'000, static_cast<char>('a' + n % 26)) + "\n\"quoted\"\t");
+    }
+    test::writeBytes(root / "thoughts/bad.md", "\xE9");
+    HostRuntime runtime(buildCommandTable());
+    runtime.start(root.path());
+    const auto runNow = [](std::function<void()> task) { task(); };
+
+    struct Streamed {
+        std::vector<std::string> pieces;
+        Status outcome = success();
+    };
+    const auto stream = [&](bool withSkipped, std::size_t stopAfter) {
+        Streamed streamed;
+        std::promise<void> finished;
+        runtime.streamListing(
+            withSkipped,
+            [&streamed, stopAfter](std::string_view piece) {
+                streamed.pieces.emplace_back(piece);
+                return streamed.pieces.size() < stopAfter;
+            },
+            [&](const Status& outcome) {
+                streamed.outcome = outcome;
+                finished.set_value();
+            },
+            runNow);
+        finished.get_future().wait();
+        return streamed;
+    };
+    const auto answered = [&](const char* message) {
+        std::promise<Result<std::string>> answer;
+        runtime.handleMessage(
+            message, [&answer](const Result<std::string>& reply) { answer.set_value(reply); }, runNow);
+        return answer.get_future().get();
+    };
+
+    for (const bool withSkipped : {false, true}) {
+        SCOPED_TRACE(withSkipped);
+        const auto streamed = stream(withSkipped, SIZE_MAX);
+        ASSERT_TRUE(streamed.outcome.ok()) << streamed.outcome.error();
+        EXPECT_GT(streamed.pieces.size(), 1u);
+        std::string whole;
+        for (const auto& piece : streamed.pieces) whole += piece;
+        const auto expected = answered(withSkipped ? R"({"command":"read_workspace","args":{"skipped":true}})"
+                                                   : R"({"command":"read_workspace"})");
+        ASSERT_TRUE(expected.ok());
+        EXPECT_EQ(whole, expected.value());
+        EXPECT_EQ(parseJson(whole).contains("skipped"), withSkipped);
+    }
+
+    const auto stopped = stream(true, 1);
+    EXPECT_EQ(stopped.pieces.size(), 1u);
+    EXPECT_FALSE(stopped.outcome.ok());
+
+    test::writeBytes(root / "not-a-folder", "x");
+    HostRuntime unlisted(buildCommandTable());
+    unlisted.start(root / "not-a-folder");
+    std::promise<Status> failed;
+    int written = 0;
+    unlisted.streamListing(
+        false, [&written](std::string_view) { return ++written > 0; },
+        [&failed](const Status& outcome) { failed.set_value(outcome); }, runNow);
+    const Status outcome = failed.get_future().get();
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(), "Cannot create workspace folder");
+    EXPECT_EQ(written, 0);
 }
 
 TEST(Bridge, WorkspaceCommandsRunOnTheWorkspaceThreadAndOnlyTheLocationOnTheMainThread) {

@@ -230,6 +230,62 @@ TEST(ReadWorkspace, NamesAFileItCannotOpenAndListsTheRestInPathOrder) {
     EXPECT_EQ(listing.value().skipped[1].reason, kUnreadable);
 }
 
+// The listing passed on while it is read: in path order across folders, each file read only when
+// its turn comes, so a caller that stops has not made the rest be read.
+TEST(ReadWorkspace, PassesFilesOnInPathOrderAndReadsNoFurtherThanAsked) {
+    TempDir root;
+    writeBytes(root / "thoughts/b.md", "b");
+    writeBytes(root / "thoughts/a.md", "a");
+    writeBytes(root / "journal/2024-01-02.md", "day");
+    writeBytes(root / "thoughts/bad.md", "\xE9");
+    writeBytes(root / ".kavilo/layout.json", "{}");
+    ScriptedFileSystem fileSystem;
+    std::vector<std::string> reads;
+    fileSystem.failWhen = [&reads](const std::string& op, const fs::path& path) {
+        if (op == "read") reads.push_back(path.filename().string());
+        return false;
+    };
+    WorkspaceStore store(root.path(), fileSystem);
+
+    std::vector<std::string> passed;
+    auto skipped = store.readWorkspaceEach([&passed](const std::string& path, std::string& text) {
+        passed.push_back(path + "=" + text);
+        return true;
+    });
+    ASSERT_TRUE(skipped.ok()) << skipped.error();
+    EXPECT_EQ(passed, (std::vector<std::string>{".kavilo/layout.json={}", "journal/2024-01-02.md=day",
+                                                "thoughts/a.md=a", "thoughts/b.md=b"}));
+    ASSERT_EQ(skipped.value().size(), 1u);
+    EXPECT_EQ(skipped.value()[0].path, "thoughts/bad.md");
+
+    passed.clear();
+    reads.clear();
+    ASSERT_TRUE(store
+                    .readWorkspaceEach([&passed](const std::string& path, std::string&) {
+                        passed.push_back(path);
+                        return passed.size() < 2;
+                    })
+                    .ok());
+    EXPECT_EQ(passed, (std::vector<std::string>{".kavilo/layout.json", "journal/2024-01-02.md"}));
+    EXPECT_EQ(reads, (std::vector<std::string>{"layout.json", "2024-01-02.md"}));
+}
+
+#ifndef _WIN32
+TEST(ReadWorkspace, AFolderThatCannotBeListedFailsBeforeAnyFileIsPassedOn) {
+    TempDir root;
+    writeBytes(root / "journal/2024-01-02.md", "day");
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", root / "thoughts");
+    WorkspaceStore store(root.path());
+    int passed = 0;
+    auto skipped =
+        store.readWorkspaceEach([&passed](const std::string&, std::string&) { return ++passed > 0; });
+    ASSERT_FALSE(skipped.ok());
+    EXPECT_EQ(skipped.error(), "Symbolic links are not supported in workspace storage");
+    EXPECT_EQ(passed, 0);
+}
+#endif
+
 TEST(CommitFiles, ChecksEveryExpectedTextByteForByte) {
     struct Case {
         const char* name;

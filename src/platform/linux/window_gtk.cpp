@@ -1,9 +1,14 @@
 // The Linux window shell: GTK 3 with WebKitGTK 4.1. Everything here is glue between GTK's and
 // WebKit's signals and HostRuntime; the host's rules live in plain classes elsewhere.
+#include <gio/gunixinputstream.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -79,19 +84,25 @@ void answerNotFound(WebKitURISchemeRequest* request) {
     g_error_free(error);
 }
 
-// Answers with `bytes` as the body. The content type goes into `headers` too, because setting the
-// headers replaces an earlier content type. Takes `headers`.
-void answerBytes(WebKitURISchemeRequest* request, GBytes* bytes, guint status, const char* contentType,
-                 SoupMessageHeaders* headers) {
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+// Answers with what `stream` gives (`length` -1 when it is not known in advance). The content type
+// goes into `headers` too, because setting the headers replaces an earlier content type. Takes
+// `headers`.
+void answerStream(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, guint status,
+                  const char* contentType, SoupMessageHeaders* headers) {
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
     soup_message_headers_append(headers, "Content-Type", contentType);
     webkit_uri_scheme_response_set_status(response, status, nullptr);
     webkit_uri_scheme_response_set_content_type(response, contentType);
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
+}
+
+// Answers with `bytes` as the body. Takes `headers`.
+void answerBytes(WebKitURISchemeRequest* request, GBytes* bytes, guint status, const char* contentType,
+                 SoupMessageHeaders* headers) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    answerStream(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), status, contentType, headers);
     g_object_unref(stream);
 }
 
@@ -128,11 +139,62 @@ void postToMain(std::function<void()> task) {
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+SoupMessageHeaders* listingHeaders() {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    return headers;
+}
+
+constexpr const char* kListingType = "application/json; charset=utf-8";
+constexpr const char* kFailureType = "text/plain; charset=utf-8";
+
+// Answers the listing once the host has it whole: where no socket pair can be made.
+void answerListingWhole(Shell* shell, WebKitURISchemeRequest* request, bool skipped) {
+    g_object_ref(request);
+    shell->runtime->handleMessage(
+        skipped ? R"({"command":"read_workspace","args":{"skipped":true}})"
+                : R"({"command":"read_workspace"})",
+        [request](Result<std::string>& answer) {
+            // The text is handed over, not copied: the bytes own it until the engine has read them.
+            auto* text = new std::string(answer ? std::move(answer.value()) : answer.error());
+            GBytes* bytes = g_bytes_new_with_free_func(
+                text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
+                text);
+            answerBytes(request, bytes, answer ? 200 : 500, answer ? kListingType : kFailureType,
+                        listingHeaders());
+            g_bytes_unref(bytes);
+            g_object_unref(request);
+        },
+        postToMain);
+}
+
+// The end of the socket pair the host writes the listing into; closed when the writer lets go.
+struct WriteEnd {
+    int fd;
+    explicit WriteEnd(int descriptor) : fd(descriptor) {}
+    WriteEnd(const WriteEnd&) = delete;
+    WriteEnd& operator=(const WriteEnd&) = delete;
+    ~WriteEnd() { ::close(fd); }
+};
+
+bool sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;  // the page went away (or stopped reading for a minute)
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
 // Answers the page's workspace listing as a response body on ipc://localhost/read_workspace
 // (`?skipped=1` for the listing with the files left out). Tens of megabytes travel to the page as
 // bytes that it parses once, instead of as a script string built here, copied across and parsed
-// there. The command runs on the workspace thread like any other, in its turn; a failure answers
-// with its sentence as the body.
+// there. They are streamed: the workspace thread writes the text into a socket pair while it
+// reads the files, and the engine reads the other end, so the page receives the first files
+// while the last are still being read. The command runs on the workspace thread in its turn; a
+// failure to list the folders comes before anything is written and answers with its sentence.
 void serveIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
     bool listing = false;
@@ -150,21 +212,38 @@ void serveIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
     if (!listing || webkit_uri_scheme_request_get_web_view(request) != shell->webView) {
         return answerNotFound(request);
     }
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return answerListingWhole(shell, request, skipped);
+    }
+    // A page that stops reading for a minute must not hold the workspace thread for good.
+    const timeval patience{60, 0};
+    ::setsockopt(ends[1], SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+    const int readEnd = ends[0];
+    auto writeEnd = std::make_shared<WriteEnd>(ends[1]);
+    // Set on the workspace thread when the first piece goes out, before `done` is posted.
+    auto begun = std::make_shared<std::atomic<bool>>(false);
     g_object_ref(request);
-    shell->runtime->handleMessage(
-        skipped ? R"({"command":"read_workspace","args":{"skipped":true}})"
-                : R"({"command":"read_workspace"})",
-        [request](Result<std::string>& answer) {
-            // The text is handed over, not copied: the bytes own it until the engine has read them.
-            auto* text = new std::string(answer ? std::move(answer.value()) : answer.error());
-            GBytes* bytes = g_bytes_new_with_free_func(
-                text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
-                text);
-            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-            soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
-            soup_message_headers_append(headers, "Cache-Control", "no-store");
-            answerBytes(request, bytes, answer ? 200 : 500,
-                        answer ? "application/json; charset=utf-8" : "text/plain; charset=utf-8", headers);
+    shell->runtime->streamListing(
+        skipped,
+        [writeEnd, begun, request, readEnd](std::string_view piece) {
+            if (!begun->exchange(true)) {
+                postToMain([request, readEnd] {
+                    GInputStream* stream = g_unix_input_stream_new(readEnd, /*close_fd=*/TRUE);
+                    answerStream(request, stream, -1, 200, kListingType, listingHeaders());
+                    g_object_unref(stream);
+                    g_object_unref(request);
+                });
+            }
+            return sendAll(writeEnd->fd, piece);
+        },
+        [begun, request, readEnd](const Status& outcome) {
+            // Once begun, the answer is the stream, and it has ended.
+            if (begun->load()) return;
+            ::close(readEnd);
+            const std::string sentence = outcome ? "Cannot read workspace folder" : outcome.error();
+            GBytes* bytes = g_bytes_new(sentence.data(), sentence.size());
+            answerBytes(request, bytes, 500, kFailureType, listingHeaders());
             g_bytes_unref(bytes);
             g_object_unref(request);
         },
