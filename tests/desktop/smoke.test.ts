@@ -1,4 +1,13 @@
-import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import {
+  mkdtempSync,
+  readFileSync,
+  renameSync,
+  rmSync,
+  symlinkSync,
+  unlinkSync,
+  writeFileSync,
+  mkdirSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -69,5 +78,42 @@ describe('desktop app', () => {
       window.open('https://example.org/', '_blank');
       return window.location.href;`);
     expect(where).toBe('kavilo://app/index.html');
+  });
+});
+
+// The listing is streamed while the files are read; a workspace whose folders cannot be listed
+// still answers with the host's sentence, and opens once the folder is put right.
+describe('desktop app on a workspace it cannot list', () => {
+  let workspace: string;
+  let app: DesktopApp;
+
+  beforeAll(async () => {
+    workspace = mkdtempSync(join(tmpdir(), 'kavilo-desktop-unlisted-'));
+    mkdirSync(join(workspace, 'elsewhere'));
+    writeFileSync(join(workspace, 'elsewhere', 'kept.md'), '# Kept\n');
+    symlinkSync(join(workspace, 'elsewhere'), join(workspace, 'thoughts'));
+    app = await DesktopApp.start({ workspace });
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    rmSync(workspace, { recursive: true, force: true });
+  });
+
+  it('says why, leaves the folder alone, and opens on retry once it is a folder', async () => {
+    expect(await app.waitForText('[data-testid="loading-screen"] [role="alert"]', (t) => t !== '')).toBe(
+      'Cannot open local workspace. Check folder access and available disk space.',
+    );
+    expect(
+      await app.execute<string>(
+        `return window.__kaviloHost.invoke('read_workspace', { skipped: true }).then(() => 'listed', (e) => typeof e + ' ' + e);`,
+      ),
+    ).toBe('string Symbolic links are not supported in workspace storage');
+    expect(readFileSync(join(workspace, 'elsewhere', 'kept.md'), 'utf8')).toBe('# Kept\n');
+
+    unlinkSync(join(workspace, 'thoughts'));
+    renameSync(join(workspace, 'elsewhere'), join(workspace, 'thoughts'));
+    await app.click('[data-testid="retry-load"]');
+    expect(await app.waitForText('[data-testid="thought-title"]', (t) => t !== '')).toBe('Kept');
   });
 });
