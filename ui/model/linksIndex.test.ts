@@ -128,71 +128,61 @@ describe('createLinkIndex', () => {
     );
   });
 
+  /** Wraps thoughts so that every read of a thought's blocks is counted in `reads`. */
+  function blockReads() {
+    const counter = {
+      reads: 0,
+      counted: (thought: Thought): Thought =>
+        new Proxy(thought, {
+          get(target, key, receiver) {
+            if (key === 'blocks') counter.reads += 1;
+            return Reflect.get(target, key, receiver);
+          },
+        }),
+    };
+    return counter;
+  }
+
+  /** Thought n of a numbered list, titled "Thought n", with one block. */
+  const numbered = (n: number, content: string, links: string[] = []): Thought => ({
+    id: `t-${n}`,
+    title: `Thought ${n}`,
+    createdAt: T0,
+    updatedAt: T0,
+    parentId: null,
+    tags: [],
+    links,
+    blocks: [{ id: `b-${n}`, content, createdAt: T0, updatedAt: T0 }],
+  });
+
   it('takes over the tables for an edit instead of reading every thought again', () => {
-    let reads = 0;
-    const counted = (thought: Thought): Thought =>
-      new Proxy(thought, {
-        get(target, key, receiver) {
-          if (key === 'blocks') reads += 1;
-          return Reflect.get(target, key, receiver);
-        },
-      });
+    const counter = blockReads();
     const many = Array.from({ length: 2_000 }, (_, n) =>
-      counted({
-        id: `t-${n}`,
-        title: `Thought ${n}`,
-        createdAt: T0,
-        updatedAt: T0,
-        parentId: null,
-        tags: [],
-        links: n > 0 ? [`t-${n - 1}`] : [],
-        blocks: [
-          { id: `b-${n}`, content: `See [[Thought ${(n * 7) % 2_000}]]`, createdAt: T0, updatedAt: T0 },
-        ],
-      }),
+      counter.counted(numbered(n, `See [[Thought ${(n * 7) % 2_000}]]`, n > 0 ? [`t-${n - 1}`] : [])),
     );
     const first = createLinkIndex(many);
     expect(first.backlinks(many[5]!).map(({ id }) => id)).toEqual(['t-6', 't-1715']);
     const edited = [...many];
-    edited[6] = counted({ ...many[6]!, links: [], blocks: [] });
-    reads = 0;
+    edited[6] = counter.counted({ ...many[6]!, links: [], blocks: [] });
+    counter.reads = 0;
     const next = createLinkIndex(edited, first);
     expect(next.backlinks(edited[5]!).map(({ id }) => id)).toEqual(['t-1715']);
     expect(next.backlinks(edited[1]!).map(({ id }) => id)).toEqual(['t-2', 't-1143']);
     // The records that left and came, and those asked about, are read; not the other 2,000.
-    expect(reads).toBeLessThan(100);
+    expect(counter.reads).toBeLessThan(100);
     expect(createLinkIndex(edited).backlinks(edited[5]!)).toEqual(next.backlinks(edited[5]!));
   });
 
   it("resolves titles and one thought's links without reading the other thoughts' blocks", () => {
-    let reads = 0;
-    const many = Array.from(
-      { length: 2_000 },
-      (_, n) =>
-        new Proxy<Thought>(
-          {
-            id: `t-${n}`,
-            title: `Thought ${n}`,
-            createdAt: T0,
-            updatedAt: T0,
-            parentId: null,
-            tags: [],
-            links: [],
-            blocks: [{ id: `b-${n}`, content: `See [[Thought ${n + 1}]]`, createdAt: T0, updatedAt: T0 }],
-          },
-          {
-            get(target, key, receiver) {
-              if (key === 'blocks') reads += 1;
-              return Reflect.get(target, key, receiver);
-            },
-          },
-        ),
+    const counter = blockReads();
+    const many = Array.from({ length: 2_000 }, (_, n) =>
+      counter.counted(numbered(n, `See [[Thought ${n + 1}]]`)),
     );
     const index = createLinkIndex(many);
     expect(index.hasTitle(normalizeTitle('THOUGHT 1999'))).toBe(true);
     expect(index.hasTitle(normalizeTitle('Thought 2000'))).toBe(false);
     expect(index.linkedIds(many[7]!)).toEqual(['t-8']);
-    expect(reads).toBeLessThan(5);
+    expect(counter.reads).toBeLessThan(5);
     expect(index.backlinksReady()).toBe(false);
     expect(index.backlinks(many[8]!).map(({ id }) => id)).toEqual(['t-7']);
     expect(index.backlinksReady()).toBe(true);
