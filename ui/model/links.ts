@@ -91,11 +91,16 @@ interface CachedLinks {
 // Blocks are immutable values, so their links are worth keeping between calls; the content is kept
 // beside them so that a block changed in place anyway is read afresh.
 const linksByBlock = new WeakMap<Block, CachedLinks>();
-const NO_LINKS: readonly string[] = Object.freeze([]);
+// The answer for a block without a wiki link; its content is never compared, as it is not remembered.
+const NO_LINKS: CachedLinks = Object.freeze({
+  content: '',
+  titles: Object.freeze([]),
+  forms: Object.freeze([]),
+});
 
 function cachedLinks(block: Block): CachedLinks {
   // Most blocks of a large workspace hold no wiki link: they are answered without being remembered.
-  if (!block.content.includes('[[')) return { content: block.content, titles: NO_LINKS, forms: NO_LINKS };
+  if (!block.content.includes('[[')) return NO_LINKS;
   const cached = linksByBlock.get(block);
   if (cached && cached.content === block.content) return cached;
   const titles = extractWikiLinks(block.content);
