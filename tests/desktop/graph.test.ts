@@ -99,20 +99,27 @@ describe('desktop graph view', () => {
     expect(keys).toEqual([1, 2, 3, 4].map(seededId));
     await app.screenshot('desktop-graph');
 
+    // The renderer hit-tests against the positions it last drew, which trail the simulation
+    // by a frame while the layout still moves: let it settle, and click again if a click
+    // landed where the node had just been.
     const opened = await app.execute<string>(`
       const host = [...document.querySelectorAll('div')].find((d) => d.graphProbe);
-      const at = host.graphProbe.nodePosition(${JSON.stringify(seededId(4))});
-      const box = host.getBoundingClientRect();
-      const target = document.elementFromPoint(box.left + at.x, box.top + at.y);
-      const options = { bubbles: true, clientX: box.left + at.x, clientY: box.top + at.y, button: 0, pointerId: 1 };
-      for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click']) {
-        const Event = type.startsWith('pointer') ? PointerEvent : MouseEvent;
-        target.dispatchEvent(new Event(type, options));
-      }
-      for (let i = 0; i < 50; i++) {
-        const heading = document.querySelector('[data-testid="thought-title"], h1');
-        if (heading && heading.textContent.includes('Pond')) return heading.textContent;
-        await new Promise((r) => setTimeout(r, 100));
+      const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+      for (let i = 0; i < 50 && host.graphProbe.moving(); i++) await wait(100);
+      for (let attempt = 0; attempt < 5; attempt++) {
+        const at = host.graphProbe.nodePosition(${JSON.stringify(seededId(4))});
+        const box = host.getBoundingClientRect();
+        const target = document.elementFromPoint(box.left + at.x, box.top + at.y);
+        const options = { bubbles: true, clientX: box.left + at.x, clientY: box.top + at.y, button: 0, pointerId: 1 };
+        for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click']) {
+          const Event = type.startsWith('pointer') ? PointerEvent : MouseEvent;
+          target.dispatchEvent(new Event(type, options));
+        }
+        for (let i = 0; i < 10; i++) {
+          const heading = document.querySelector('[data-testid="thought-title"], h1');
+          if (heading && heading.textContent.includes('Pond')) return heading.textContent;
+          await wait(100);
+        }
       }
       return document.querySelector('[data-testid="breadcrumb-view"]')?.textContent ?? '';`);
     expect(opened).toContain('Pond');
