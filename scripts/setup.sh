@@ -13,7 +13,7 @@ packages=(
     xvfb xauth webkit2gtk-driver
     # The icons are rendered from the SVG logo; the install test validates the desktop files;
     # the single-instance test runs its own session bus; the start-up benchmark watches for the
-    # window with xwininfo; the desktop tests press the host's own shortcuts through X (xdotool).
+    # window with xev; the desktop tests press the host's own shortcuts through X (xdotool).
     librsvg2-common desktop-file-utils appstream dbus x11-utils xdotool
     chromium e2fsprogs
     # The desktop scale benchmark times `rg` over the workspace as its reference.

@@ -12,7 +12,7 @@
 // screen (steadier than the wall clock on a busy machine), and their memory: the proportional set
 // size with the welcome screen up. Run under a display:
 //   xvfb-run -a npx tsx scripts/bench-desktop/startup.ts [runs]
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -25,26 +25,42 @@ process.env.KAVILO_COMPOSITING ??= 'auto';
 const RUNS = Number(process.argv[2] ?? 5);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** The X windows titled with the product's name that are large enough to be the main window. */
-function mainWindowIds(): string[] {
-  const tree = spawnSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' }).stdout ?? '';
-  // Lines read `0x400003 "Kavilo Voriruza": ("class" "Class")  1380x900+0+0  +0+0`; GTK's
-  // unmapped leader window carries the name too, but is tiny.
-  return [...tree.matchAll(/^\s*(0x[0-9a-f]+) "Kavilo Voriruza":.*?\s(\d+)x(\d+)\+/gm)]
-    .filter((match) => Number(match[2]) >= 360)
-    .map((match) => match[1] ?? '');
-}
-
-/** Polls the X server until the main window is viewable; epoch ms, or NaN. */
-async function windowShownAt(deadline: number): Promise<number> {
-  while (Date.now() < deadline) {
-    for (const id of mainWindowIds()) {
-      const probe = spawnSync('xwininfo', ['-id', id], { encoding: 'utf8' });
-      if (probe.stdout?.includes('IsViewable')) return Date.now();
-    }
-    await sleep(10);
-  }
-  return Number.NaN;
+/**
+ * Watches the X server for a main-sized window being mapped, through `xev` on the root window,
+ * which reports each event as it happens. (Polling with `xwininfo` costs ~70 ms a call here,
+ * which the measure would then include.) No other program maps windows on the benchmark's
+ * display while it runs, so the first large top-level window mapped is the app's.
+ */
+async function watchForMainWindow(): Promise<{ shown: Promise<number>; stop: () => void }> {
+  const watcher = spawn('stdbuf', ['-oL', 'xev', '-root', '-event', 'substructure'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const large = new Set<string>();
+  let pending = '';
+  const shown = new Promise<number>((resolve) => {
+    watcher.stdout.setEncoding('utf8');
+    watcher.stdout.on('data', (chunk: string) => {
+      const at = Date.now();
+      pending += chunk;
+      // `CreateNotify event, …\n    parent 0x…, window 0x400002, (0,0), width 1380, height 900`
+      // and `MapNotify event, …\n    event 0x…, window 0x400002, override NO`.
+      for (const match of pending.matchAll(
+        /window (0x[0-9a-f]+), \(-?\d+,-?\d+\), width (\d+), height (\d+)/g,
+      )) {
+        if (Number(match[2]) >= 360 && Number(match[3]) >= 360) large.add(match[1] ?? '');
+      }
+      for (const match of pending.matchAll(
+        /MapNotify event[^\n]*\n\s*event 0x[0-9a-f]+, window (0x[0-9a-f]+)/g,
+      )) {
+        if (large.has(match[1] ?? '')) resolve(at);
+      }
+      pending = pending.slice(Math.max(0, pending.lastIndexOf('\n\n')));
+    });
+    watcher.once('exit', () => resolve(Number.NaN));
+  });
+  // xev has selected the root window's events once it is running; give it that moment.
+  await sleep(500);
+  return { shown, stop: () => watcher.kill() };
 }
 
 /** The app's process (found by its program path) and every process it started (the web engine's). */
@@ -127,14 +143,17 @@ function memory(family: readonly string[]): number {
 async function directWindow(): Promise<number> {
   const workspace = mkdtempSync(join(tmpdir(), 'kavilo-bench-startup-'));
   const configHome = mkdtempSync(join(tmpdir(), 'kavilo-bench-config-'));
+  const watch = await watchForMainWindow();
   const started = Date.now();
   const child = spawn(appBinary, [workspace], {
     env: { ...process.env, XDG_CONFIG_HOME: configHome },
     stdio: 'ignore',
   });
   try {
-    return (await windowShownAt(started + 30_000)) - started;
+    const shown = await Promise.race([watch.shown, sleep(30_000).then(() => Number.NaN)]);
+    return shown - started;
   } finally {
+    watch.stop();
     const exited = new Promise((resolve) => child.once('exit', resolve));
     child.kill('SIGTERM');
     await exited;

@@ -48,6 +48,8 @@ struct Shell {
     WebKitSettings* settings = nullptr;
     WebKitUserContentManager* manager = nullptr;
     std::string workspaceKey;
+    // Whether the web engine composites with OpenGL; decided once, before GTK starts.
+    bool compositing = false;
     // The window as it last was while neither maximised nor fullscreen, and whether it is
     // maximised now: what the next start opens with.
     WindowGeometry normal;
@@ -641,8 +643,7 @@ void createWebView(Shell& shell) {
     webkit_settings_set_enable_developer_extras(shell.settings, options.development);
     webkit_settings_set_javascript_can_open_windows_automatically(shell.settings, FALSE);
     webkit_settings_set_enable_webgl(shell.settings, TRUE);
-    if (!wantsCompositing(environmentValue("KAVILO_COMPOSITING"), environmentValue("LIBGL_ALWAYS_SOFTWARE"),
-                          "/dev/dri")) {
+    if (!shell.compositing) {
         webkit_settings_set_hardware_acceleration_policy(shell.settings,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
@@ -784,12 +785,24 @@ int runWindowShell(const WindowConfig& config, HostRuntime& runtime, const Shell
     g_set_application_name(kProductName);
     // The window's class names the installed .desktop entry, so docks show its icon and name.
     gdk_set_program_class(kApplicationId);
-    if (!gtk_init_check(nullptr, nullptr)) {
+    const bool compositing = wantsCompositing(environmentValue("KAVILO_COMPOSITING"),
+                                              environmentValue("LIBGL_ALWAYS_SOFTWARE"), "/dev/dri");
+    // GDK picks its OpenGL visuals while it opens the display, which starts Mesa and loads LLVM:
+    // about 110 ms before the window can appear, for nothing when the engine will not composite.
+    // The setting is read once, here, so it is taken back at once: the programs the app starts,
+    // such as a browser for a link, must not inherit it (no other thread reads the environment
+    // yet: the workers wait for the page's first request). A GDK_GL the person set stays theirs.
+    const bool skipGl = !compositing && g_getenv("GDK_GL") == nullptr;
+    if (skipGl) g_setenv("GDK_GL", "disable", TRUE);
+    const bool displayOpened = gtk_init_check(nullptr, nullptr);
+    if (skipGl) g_unsetenv("GDK_GL");
+    if (!displayOpened) {
         std::cerr << "Cannot start " << kProductName << ": cannot open the display\n";
         return 1;
     }
 
     Shell shell;
+    shell.compositing = compositing;
     shell.runtime = &runtime;
     shell.config = &config;
     shell.options = &options;
