@@ -89,36 +89,6 @@ describe('the desktop program', () => {
     }
   });
 
-  it('keeps the display setting it makes for its own start out of the programs it starts', async () => {
-    const workspace = folder('children');
-    // Without compositing, the window's start tells GTK to leave OpenGL alone.
-    const app = await DesktopApp.start({ workspace, env: { KAVILO_COMPOSITING: 'off' } });
-    try {
-      await app.waitForText('[data-testid="welcome"]', (text) => text.length > 0);
-      const [pid] = appProcessesOn(workspace);
-      expect(pid).toBeDefined();
-      const children = readdirSync('/proc')
-        .filter((name) => /^\d+$/.test(name))
-        .filter((child) => {
-          try {
-            const stat = readFileSync(`/proc/${child}/stat`, 'utf8');
-            return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(pid);
-          } catch {
-            return false;
-          }
-        });
-      // The web engine's processes, started after the window: what a browser opened for a link
-      // would inherit too.
-      expect(children.length).toBeGreaterThan(0);
-      for (const child of children) {
-        const environment = readFileSync(`/proc/${child}/environ`, 'utf8').split('\0');
-        expect(environment.filter((entry) => entry.startsWith('GDK_GL='))).toEqual([]);
-      }
-    } finally {
-      await app.stop();
-    }
-  });
-
   it('answers Ctrl+N, Ctrl+K and Ctrl+comma pressed on the keyboard', async () => {
     const workspace = folder('keys');
     const app = await DesktopApp.start({ workspace });

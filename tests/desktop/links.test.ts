@@ -5,14 +5,19 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp } from './webdriver';
 
 // The desktop's default handlers for web and mail addresses are replaced by a script that writes
-// down what it was asked to open, so the test sees exactly what the host handed over.
+// down what it was asked to open, so the test sees exactly what the host handed over, and the
+// display setting it was started with.
 function fakeDesktopHandlers(home: string, log: string): Record<string, string> {
   const data = join(home, 'data');
   const config = join(home, 'config');
   mkdirSync(join(data, 'applications'), { recursive: true });
   mkdirSync(config, { recursive: true });
   const script = join(home, 'open.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  writeFileSync(
+    script,
+    `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\nprintf '%s\\n' "\${GDK_GL-(unset)}" >> '${log}.gl'\n`,
+    { mode: 0o755 },
+  );
   writeFileSync(
     join(data, 'applications', 'kavilo-test-opener.desktop'),
     `[Desktop Entry]\nType=Application\nName=Opener\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;\n`,
@@ -32,7 +37,11 @@ describe('link opener', () => {
   beforeAll(async () => {
     home = mkdtempSync(join(tmpdir(), 'kavilo-links-'));
     log = join(home, 'opened.txt');
-    app = await DesktopApp.start({ workspace: join(home, 'ws'), env: fakeDesktopHandlers(home, log) });
+    // Without compositing, the app tells GTK to leave OpenGL alone while its window starts.
+    app = await DesktopApp.start({
+      workspace: join(home, 'ws'),
+      env: { ...fakeDesktopHandlers(home, log), KAVILO_COMPOSITING: 'off' },
+    });
   });
 
   afterAll(async () => {
@@ -63,6 +72,8 @@ describe('link opener', () => {
     await app.click('#web');
     expect(await waitForOpened(1)).toEqual(['https://example.org/page?q=1']);
     expect(await app.execute<string>('return location.href')).toBe('kavilo://app/index.html');
+    // A browser it starts chooses for itself.
+    expect(readFileSync(`${log}.gl`, 'utf8')).toBe('(unset)\n');
   });
 
   it('leaves other schemes and same-window links to the web view, which stays on the app', async () => {
