@@ -53,14 +53,13 @@ void HostRuntime::streamListing(bool withSkipped, Write write, Done done, const 
     }
     workspace_.submit(
         [this, withSkipped, write = std::move(write), done = std::move(done), postToMain]() mutable {
-            auto outcome = std::make_shared<Status>(success());
-            {
-                // Let go of before `done` is posted: whatever the writer holds (the stream's end) is
-                // closed by the time the shell hears the outcome.
+            // The writer is let go of before `done` is posted: whatever it holds (the stream's end)
+            // is closed by the time the shell hears the outcome.
+            const Status outcome = [&] {
                 const Write writer = std::move(write);
-                *outcome = writeWorkspaceListing(withSkipped, *store_, writer);
-            }
-            postToMain([done, outcome] { done(*outcome); });
+                return writeWorkspaceListing(withSkipped, *store_, writer);
+            }();
+            postToMain([done, outcome] { done(outcome); });
         });
 }
 
