@@ -102,9 +102,12 @@ function enterSources(sources: Sources, thought: Thought): void {
 function leave(tables: Tables, thought: Thought): void {
   removeFrom(tables.byId, thought.id, thought);
   removeFrom(tables.byTitle, titleForm(thought), thought);
-  if (!tables.sources) return;
-  for (const id of thought.links) removeSource(tables.sources.byId, id, thought);
-  for (const form of thoughtLinkForms(thought)) removeSource(tables.sources.byForm, form, thought);
+  if (tables.sources) leaveSources(tables.sources, thought);
+}
+
+function leaveSources(sources: Sources, thought: Thought): void {
+  for (const id of thought.links) removeSource(sources.byId, id, thought);
+  for (const form of thoughtLinkForms(thought)) removeSource(sources.byForm, form, thought);
 }
 
 function buildTables(thoughts: readonly Thought[]): Tables {
